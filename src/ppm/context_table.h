@@ -1,0 +1,76 @@
+// Order-n context tables (n = 1..8): every context of one order seen so far, its symbols and
+// counts. A first key picks a bucket and a KeyNode, a second key a ContextNode among those of
+// that KeyNode. Codes a symbol or an escape in one context (escapes through the shared
+// EscapeEstimator), decodes likewise, updates without coding and halves. Records come from the
+// three pools shared by all tables of one coder and link each other by pool handles; new
+// records go to the heads of their lists, and the symbol list order is part of the format.
+#pragma once
+
+#include <cstdint>
+
+#include "coding/fast_arith.h"
+#include "ppm/escape_estimator.h"
+#include "ppm/exclusion_set.h"
+#include "support/mem_pool.h"
+
+constexpr uint32_t kContextBuckets = 16384;
+
+struct SymbolNode {
+  PoolHandle next;
+  uint16_t count;
+  uint16_t symbol;
+};
+
+struct ContextNode {
+  PoolHandle symbols;   // head of the SymbolNode list, newest first
+  PoolHandle next;      // next ContextNode with the same first key
+  uint32_t secondKey;
+  uint16_t total;       // escape count + sum of the symbol counts
+  uint16_t escapeCount;
+};
+
+struct KeyNode {
+  PoolHandle next;      // next KeyNode of the same bucket
+  PoolHandle contexts;  // head of the ContextNode list, newest first
+  uint32_t firstKey;
+};
+
+struct ContextPools {
+  MemPool* symbolPool;
+  MemPool* contextPool;
+  MemPool* keyPool;
+};
+
+struct ContextTable {
+  int32_t errorCode;          // 0, or 9 / 3 / 4 (see ContextTable_*)
+  int32_t order;
+  int32_t limit;              // halve when a total reaches this
+  FastArith* coder;           // not owned
+  PoolHandle pendingSymbol;   // SymbolNode added by the last escaping decode, or kNoItem
+  ContextPools* pools;        // not owned
+  EscapeEstimator* estimator; // not owned
+  PoolHandle buckets[kContextBuckets];
+};
+
+ContextPools* ContextPools_Create();
+void ContextPools_Free(ContextPools* pools);
+
+ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
+                                  EscapeEstimator* estimator);
+void ContextTable_Free(ContextTable* table);
+// 1 when the symbol was coded in this context, 0 after an escape (or nothing coded).
+int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,
+                        ExclusionSet* exclusion);
+// Nonzero with *symbol set when a symbol was decoded; 0 on an escape, after which the caller
+// must call ContextTable_SetPending with the symbol found lower down.
+int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey, uint32_t secondKey,
+                        ExclusionSet* exclusion);
+void ContextTable_SetPending(ContextTable* table, uint32_t symbol);
+// 1 when the symbol was already present, 0 when it was added (or could not be).
+int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey);
+// The context of the two keys, or null; creates and changes nothing.
+const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
+
+inline const SymbolNode* ContextTable_Symbol(const ContextTable* table, PoolHandle symbol) {
+  return MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol);
+}

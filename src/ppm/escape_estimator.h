@@ -1,0 +1,41 @@
+// Secondary escape estimation: an escape decision is coded as a binary event whose
+// probability blends three hashed tables of escape/total counts (by escape count, total,
+// order and the previous bytes' classes), weighted by how certain each table is.
+#pragma once
+
+#include <cstdint>
+
+#include "coding/fast_arith.h"
+
+constexpr int kSeeTables = 3;
+
+struct EscapeEstimator {
+  FastArith* coder;                   // not owned
+  uint16_t* seeEscape[kSeeTables];    // 2^7, 2^15 and 2^16 entries
+  uint16_t* seeTotal[kSeeTables];
+};
+
+// One escape decision: the context word (most recent byte lowest), the context's own escape
+// count and total, its number of non-excluded symbols and its order (9 for the match model).
+struct EscapeSituation {
+  uint32_t cntx;
+  uint32_t escCount;
+  uint32_t total;
+  uint32_t numCandidates;
+  uint32_t order;
+};
+
+struct EscapeEstimate {
+  uint32_t escape;  // P
+  uint32_t total;   // T
+};
+
+constexpr int kEscape = -1;
+constexpr int kNoEscape = 0;
+
+EscapeEstimator* EscapeEstimator_Create(FastArith* coder);
+void EscapeEstimator_Free(EscapeEstimator* estimator);
+EscapeEstimate EscapeEstimator_Estimate(const EscapeEstimator* estimator, const EscapeSituation& situation);
+void EscapeEstimator_Encode(EscapeEstimator* estimator, bool escape, const EscapeSituation& situation);
+// Returns kEscape (-1) or kNoEscape (0).
+int EscapeEstimator_Decode(EscapeEstimator* estimator, const EscapeSituation& situation);

@@ -1,0 +1,27 @@
+// The symbols excluded so far while one byte is coded. Emptying the set advances a stamp
+// instead of touching the entries; only every 255th clear zeroes them.
+#pragma once
+
+#include <cstdint>
+
+struct ExclusionSet {
+  int32_t size;       // alphabet size (256 in every use)
+  int32_t stamp;      // mark of the current symbol, 1..255
+  uint8_t* entries;   // stamp under which each symbol was last excluded, or 0
+};
+
+ExclusionSet* ExclusionSet_Create(int32_t alphabetSize);
+void ExclusionSet_Free(ExclusionSet* set);
+void ExclusionSet_Reset(ExclusionSet* set);  // the wrap: every entry 0, stamp 1
+
+inline void ExclusionSet_Clear(ExclusionSet* set) {
+  if (++set->stamp == 256) ExclusionSet_Reset(set);
+}
+
+inline void ExclusionSet_Add(ExclusionSet* set, uint32_t symbol) {
+  set->entries[symbol] = static_cast<uint8_t>(set->stamp);
+}
+
+inline int ExclusionSet_Contains(const ExclusionSet* set, uint32_t symbol) {
+  return set->entries[symbol] == set->stamp ? 1 : 0;
+}

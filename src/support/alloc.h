@@ -1,0 +1,16 @@
+// Cleared allocation for model objects and their tables, and plain copy/clear helpers.
+// AllocClear rounds every request up to whole 4-byte words; FreeMem releases its blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr uint32_t kAllocClearFlag = 1;  // bit 0: clear the block to zero
+
+void* AllocClear(size_t size, uint32_t flags);
+void FreeMem(void* block);
+
+void CopyBytes(void* destination, const void* source, size_t count);
+void CopyWords(void* destination, const void* source, size_t wordCount);
+void ClearBytes(void* destination, size_t count);
+void ClearWords(void* destination, size_t wordCount);
