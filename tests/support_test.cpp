@@ -1,5 +1,99 @@
 #include <gtest/gtest.h>
 
-#include "support/ilog2.h"
+#include <cstdint>
+#include <vector>
 
-TEST(ILog2, Placeholder) { EXPECT_EQ(ILog2Floor(256), 8u); }
+#include "support/alloc.h"
+#include "support/history_pad.h"
+#include "support/ilog2.h"
+#include "support/mem_pool.h"
+
+namespace {
+
+struct LogCase {
+  uint32_t x;
+  uint32_t expected;
+};
+
+TEST(ILog2, FloorExamples) {
+  const LogCase cases[] = {{0, 0}, {1, 0}, {2, 1}, {255, 7}, {256, 8}, {4095, 11}, {4096, 12},
+                           {65535, 15}, {65536, 16}, {0xFFFFFFFFu, 31}};
+  for (const auto& c : cases) EXPECT_EQ(ILog2Floor(c.x), c.expected) << c.x;
+}
+
+TEST(ILog2, RoundExamplesLookAtTheHighestByteOnly) {
+  const LogCase cases[] = {{0, 0},   {1, 0},   {2, 1},   {3, 2},   {5, 2},      {6, 3},
+                           {12, 4},  {22, 4},  {23, 5},  {45, 5},  {46, 6},     {90, 6},
+                           {91, 7},  {181, 7}, {182, 8}, {255, 8}, {256, 8},    {511, 8},
+                           {0xB600, 16}, {0xFFFFFFFFu, 32}};
+  for (const auto& c : cases) EXPECT_EQ(ILog2Round(c.x), c.expected) << c.x;
+}
+
+TEST(MemPool, ItemSizesRoundUpToWords) {
+  MemPool* seven = MemPool_Create(7, 1024, 1024);
+  MemPool* twentyEight = MemPool_Create(28, 1024, 1024);
+  MemPool* zero = MemPool_Create(0, 1024, 1024);
+  ASSERT_NE(seven, nullptr);
+  EXPECT_EQ(seven->itemSize, 8);
+  EXPECT_EQ(twentyEight->itemSize, 28);
+  EXPECT_EQ(zero->itemSize, 4);
+  MemPool_Destroy(seven);
+  MemPool_Destroy(twentyEight);
+  MemPool_Destroy(zero);
+  MemPool_Destroy(nullptr);
+}
+
+TEST(MemPool, SecondBlockArrivesWithThe1025thItem) {
+  MemPool* pool = MemPool_Create(8, 1024, 1024);
+  for (int i = 0; i < 1024; ++i) ASSERT_NE(MemPool_Alloc(pool, true), kNoItem);
+  EXPECT_EQ(pool->numBlocks, 1u);
+  EXPECT_EQ(MemPool_Alloc(pool, false), kNoItem) << "no growth allowed";
+  EXPECT_NE(MemPool_Alloc(pool, true), kNoItem);
+  EXPECT_EQ(pool->numBlocks, 2u);
+  EXPECT_EQ(pool->inUse, 1025);
+  MemPool_Destroy(pool);
+}
+
+TEST(MemPool, FreedItemsComeBackLastFirstWithTheirContents) {
+  MemPool* pool = MemPool_Create(8, 1024, 1024);
+  std::vector<PoolHandle> items;
+  for (int i = 0; i < 17; ++i) {
+    const PoolHandle item = MemPool_Alloc(pool, true);
+    auto* words = MemPool_Item<uint32_t>(pool, item);
+    EXPECT_EQ(words[0], 0u) << "fresh items are cleared";
+    words[0] = 1000u + static_cast<uint32_t>(i);
+    items.push_back(item);
+  }
+  for (const PoolHandle item : items) ASSERT_EQ(MemPool_Free(pool, item), 1);
+  EXPECT_EQ(pool->freeCap, 32);
+  for (int i = 16; i >= 0; --i) {
+    const PoolHandle item = MemPool_Alloc(pool, true);
+    EXPECT_EQ(item, items[static_cast<size_t>(i)]);
+    EXPECT_EQ(MemPool_Item<uint32_t>(pool, item)[0], 1000u + static_cast<uint32_t>(i));
+  }
+  MemPool_Destroy(pool);
+}
+
+TEST(AllocClear, ClearsWholeWords) {
+  auto* block = static_cast<uint8_t*>(AllocClear(5, kAllocClearFlag));
+  ASSERT_NE(block, nullptr);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(block[i], 0);
+  FreeMem(block);
+  FreeMem(AllocClear(0, kAllocClearFlag));
+}
+
+TEST(HistoryPad, FirstAndLastBytesAndContextWords) {
+  std::vector<uint8_t> pad(kHistoryPad);
+  FillHistoryPad(pad.data());
+  const uint8_t first[] = {0x71, 0x65, 0x55, 0x49, 0x39, 0x35, 0x25, 0x11};
+  const uint8_t last[] = {0x85, 0xB5, 0xA1, 0xB1, 0xC5, 0xD5, 0xE9, 0xF9};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(pad[static_cast<size_t>(i)], first[i]);
+    EXPECT_EQ(pad[kHistoryPad - 8 + static_cast<size_t>(i)], last[i]);
+  }
+  const uint8_t* data = pad.data() + kHistoryPad;
+  EXPECT_EQ(Cntx1Of(data), 0xC5D5E9F9u);
+  EXPECT_EQ(Cntx2Of(data), 0x85B5A1B1u);
+}
+
+}  // namespace

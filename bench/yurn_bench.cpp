@@ -1,0 +1,135 @@
+// Whole-program benchmark: compresses and restores every file given with the yurn program and
+// prints its size, archive size, bits per byte, compression and decompression speed and peak
+// memory (resident set of the coding process). Each run is a separate process, so the peak
+// memory is that of one file alone.
+//
+//   yurn_bench [--yurn PATH] [--flags "-cZ ..."] [--repeat N] FILE...
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+  bool ok = false;
+  double seconds = 0;
+  long peakKiB = 0;
+};
+
+std::vector<std::string> SplitFlags(const std::string& flags) {
+  std::istringstream in(flags);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
+RunResult RunQuiet(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::FILE* devnull = std::fopen("/dev/null", "w");
+    if (devnull != nullptr) {
+      dup2(fileno(devnull), 1);
+      dup2(fileno(devnull), 2);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  RunResult result;
+  if (pid < 0) return result;
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  result.peakKiB = usage.ru_maxrss;
+  return result;
+}
+
+RunResult BestOf(int repeat, const std::vector<std::string>& args) {
+  RunResult best;
+  for (int i = 0; i < repeat; ++i) {
+    const RunResult r = RunQuiet(args);
+    if (!r.ok) return r;
+    if (i == 0 || r.seconds < best.seconds) best = r;
+  }
+  return best;
+}
+
+bool SameContents(const std::string& a, const std::string& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+}
+
+double KBps(uintmax_t bytes, double seconds) { return seconds > 0 ? bytes / 1024.0 / seconds : 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string yurn = "build/yurn";
+  std::string flags;
+  int repeat = 1;
+  std::vector<std::string> files;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--yurn" && i + 1 < argc) {
+      yurn = argv[++i];
+    } else if (arg == "--flags" && i + 1 < argc) {
+      flags = argv[++i];
+    } else if (arg == "--repeat" && i + 1 < argc) {
+      repeat = std::max(1, std::atoi(argv[++i]));
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.empty()) {
+    std::fprintf(stderr, "usage: yurn_bench [--yurn PATH] [--flags \"FLAGS\"] [--repeat N] FILE...\n");
+    return 2;
+  }
+  const auto scratch = std::filesystem::temp_directory_path() / ("yurn_bench." + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch);
+  const std::string archive = (scratch / "archive").string();
+  const std::string restored = (scratch / "restored").string();
+
+  std::printf("%-14s %10s %10s %7s %10s %10s %9s %9s\n", "file", "size", "archive", "bpb", "comp KB/s",
+              "dec KB/s", "peak MiB", "B/byte");
+  int failures = 0;
+  for (const auto& file : files) {
+    const uintmax_t size = std::filesystem::file_size(file);
+    std::vector<std::string> encode = {yurn};
+    for (const auto& f : SplitFlags(flags)) encode.push_back(f);
+    encode.push_back(file);
+    encode.push_back(archive);
+    const RunResult enc = BestOf(repeat, encode);
+    const RunResult dec = enc.ok ? BestOf(repeat, {yurn, archive, restored}) : RunResult{};
+    const bool ok = enc.ok && dec.ok && SameContents(file, restored);
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (!ok) {
+      std::printf("%-14s %10ju  FAILED\n", name.c_str(), size);
+      ++failures;
+      continue;
+    }
+    const uintmax_t packed = std::filesystem::file_size(archive);
+    const long peak = std::max(enc.peakKiB, dec.peakKiB);
+    std::printf("%-14s %10ju %10ju %7.3f %10.0f %10.0f %9.1f %9.1f\n", name.c_str(), size, packed,
+                size ? 8.0 * packed / size : 0.0, KBps(size, enc.seconds), KBps(size, dec.seconds),
+                peak / 1024.0, size ? peak * 1024.0 / size : 0.0);
+    std::fflush(stdout);
+  }
+  std::filesystem::remove_all(scratch);
+  return failures == 0 ? 0 : 1;
+}
