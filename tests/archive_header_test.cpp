@@ -44,6 +44,8 @@ struct LayoutCase {
   const char* bytes;  // the header as written, in hex
 };
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << "flags " << int{c.flags}; }
+
 class HeaderLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(HeaderLayout, WritesTheFieldsTheFlagsCallFor) {

@@ -81,6 +81,8 @@ struct ArchiveKind {
   bool randomData;
 };
 
+void PrintTo(const ArchiveKind& kind, std::ostream* os) { *os << kind.name; }
+
 class DamagedArchive : public testing::TestWithParam<ArchiveKind> {};
 
 TEST_P(DamagedArchive, EndsInAClearErrorOrTheOriginal) {

@@ -14,6 +14,8 @@ struct CoderCase {
   int coder;
 };
 
+void PrintTo(const CoderCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class CoderNumberText : public testing::TestWithParam<CoderCase> {};
 
 TEST_P(CoderNumberText, ReadsLikeTheCLibraryWithinRange) {

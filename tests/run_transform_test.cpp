@@ -80,6 +80,8 @@ struct SymbolCase {
   std::vector<int32_t> symbols;
 };
 
+void PrintTo(const SymbolCase& c, std::ostream* os) { *os << c.name; }
+
 class RunSymbols : public testing::TestWithParam<SymbolCase> {};
 
 TEST_P(RunSymbols, CodesTheRestOfEveryLongRun) {

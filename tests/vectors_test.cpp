@@ -25,6 +25,9 @@ struct VectorRow {
   size_t archiveBytes;
 };
 
+// Names the row in test listings.
+void PrintTo(const VectorRow& row, std::ostream* os) { *os << row.archive; }
+
 std::vector<VectorRow> ReadManifest() {
   std::vector<VectorRow> rows;
   std::istringstream manifest(ReadBytes(SharedDir() / "vectors/MANIFEST.tsv"));
