@@ -1,5 +1,6 @@
 #include "runtrans/fenwick_model.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 
@@ -117,7 +118,7 @@ void FenwickStats_Halve(FenwickStats* stats) {
   int32_t newAt[32] = {};
   stats->escapeCount = 1;
   for (int32_t i = 1; i < stats->size; ++i) {
-    const int level = __builtin_ctz(static_cast<unsigned>(i));
+    const int level = std::countr_zero(static_cast<uint32_t>(i));
     int32_t oldChildren = 0;
     int32_t newChildren = 0;
     for (int k = 0; k < level; ++k) {
