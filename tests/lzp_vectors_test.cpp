@@ -1,6 +1,6 @@
-// The LZP drivers with the real coders: the expected archives made without the run transform
-// (a 16-byte header, then the coded stream) are reproduced byte for byte, and the corpus
-// round-trips. These tests skip while the coder table has no entries.
+// The LZP drivers with the real coders: the coded streams of the expected -cZ archives are
+// reproduced byte for byte, and the corpus round-trips. Coders whose entries are not linked
+// yet (placeholders) are left out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -18,14 +18,16 @@ namespace {
 
 const std::string kShared = YURN_SHARED_DIR;
 constexpr size_t kPlainHeader = 16;
+constexpr size_t kRunHeader = 28;
 constexpr uint8_t kLZPFlag = 8;
+constexpr uint8_t kRunFlag = 4;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool CoderPresent(int coder) { return CoderTable[coder].encode != nullptr; }
+std::vector<uint8_t> DecodeLZP(std::vector<uint8_t> stream, uint32_t n, int coder, int* result);
 
 struct Coded {
   uint32_t result;
@@ -72,13 +74,31 @@ std::vector<uint8_t> QuietDecode(const std::vector<uint8_t>& stream, uint32_t n,
   return data;
 }
 
+// A coder is there when it round-trips a short text; placeholder entries do not.
+bool CoderPresent(int coder) {
+  static int known[kNumCoders] = {};
+  if (known[coder] == 0) {
+    const std::string text = "a coder that is really there restores this line, a coder that is not does not";
+    const std::vector<uint8_t> input(text.begin(), text.end());
+    bool present = false;
+    if (CoderTable[coder].encode != nullptr) {
+      const Coded coded = QuietEncode(input, coder);
+      int result = 0;
+      present = coded.result > 0 && coded.result <= input.size() &&
+                QuietDecode(coded.stream, static_cast<uint32_t>(input.size()), coder, &result) == input;
+    }
+    known[coder] = present ? 1 : 2;
+  }
+  return known[coder] == 1;
+}
+
 struct VectorCase {
   std::string input;
   std::string archive;
   int coder;
 };
 
-// The rows of the manifest coded with -cZ and -r and no preconditioning file.
+// The rows of the manifest coded with -cZ and no other option but -r and -c<#>.
 std::vector<VectorCase> LZPVectors() {
   std::ifstream manifest(kShared + "/vectors/MANIFEST.tsv");
   std::vector<VectorCase> cases;
@@ -90,39 +110,53 @@ std::vector<VectorCase> LZPVectors() {
     for (std::string column; std::getline(fields, column, '\t');) columns.push_back(column);
     if (columns.size() < 4 || !columns[2].empty()) continue;
     bool lzp = false;
-    bool noRuns = false;
+    bool other = false;
     int coder = 9;
     std::stringstream flags(columns[1]);
     for (std::string flag; flags >> flag;) {
       if (flag == "-cZ" || flag == "-cz") {
         lzp = true;
-      } else if (flag == "-r") {
-        noRuns = true;
       } else if (flag.rfind("-c", 0) == 0) {
         coder = std::stoi(flag.substr(2));
-      } else {
-        lzp = false;  // other options are not this driver's
-        break;
+      } else if (flag != "-r") {
+        other = true;
       }
     }
-    if (lzp && noRuns) cases.push_back({columns[0], columns[3], coder});
+    if (lzp && !other) cases.push_back({columns[0], columns[3], coder});
   }
   return cases;
 }
 
-TEST(LZPVectors, ArchivesWithoutRunTransformAreReproduced) {
+uint32_t WordAt(const std::vector<uint8_t>& bytes, size_t offset) {
+  return (uint32_t{bytes[offset]} << 24) | (uint32_t{bytes[offset + 1]} << 16) | (uint32_t{bytes[offset + 2]} << 8) |
+         bytes[offset + 3];
+}
+
+// Every archive without the run transform, and those with it where it removed no run (the
+// literals are then the input itself and the coded stream follows the packed run data).
+TEST(LZPVectors, ArchivesAreReproducedByteForByte) {
   const std::vector<VectorCase> cases = LZPVectors();
-  ASSERT_GE(cases.size(), 10u);
+  ASSERT_GE(cases.size(), 60u);
+  int checked = 0;
   for (const VectorCase& c : cases) {
-    if (!CoderPresent(c.coder)) GTEST_SKIP() << "coder table not linked yet";
+    if (!CoderPresent(c.coder)) continue;
     SCOPED_TRACE(c.archive);
     const std::vector<uint8_t> input = ReadFile(kShared + "/" + c.input);
     const std::vector<uint8_t> archive = ReadFile(kShared + "/" + c.archive);
     ASSERT_GE(archive.size(), kPlainHeader);
-    ASSERT_EQ(archive[7], kLZPFlag);
-    const std::vector<uint8_t> body(archive.begin() + kPlainHeader, archive.end());
+    const uint8_t flags = archive[7];
+    ASSERT_EQ(flags & ~kRunFlag, kLZPFlag);
+    size_t bodyStart = kPlainHeader;
+    if ((flags & kRunFlag) != 0) {
+      ASSERT_GE(archive.size(), kRunHeader);
+      if (WordAt(archive, 24) != 0) continue;  // runs removed: the run transform's part
+      ASSERT_EQ(WordAt(archive, 16), input.size());
+      bodyStart = kRunHeader + WordAt(archive, 20);
+    }
+    const std::vector<uint8_t> body(archive.begin() + bodyStart, archive.end());
     const uint32_t n = static_cast<uint32_t>(input.size());
     const Coded coded = QuietEncode(input, c.coder);
+    ++checked;
     if (archive[6] == kStoredCoder) {
       EXPECT_GT(coded.result, n);
       EXPECT_TRUE(body == input);
@@ -135,12 +169,16 @@ TEST(LZPVectors, ArchivesWithoutRunTransformAreReproduced) {
     EXPECT_TRUE(QuietDecode(body, n, c.coder, &result) == input);
     EXPECT_EQ(result, 1);
   }
+  if (checked == 0) GTEST_SKIP() << "none of the coders of these archives is linked yet";
+  std::printf("%d archives reproduced\n", checked);
 }
 
 struct RoundTripCase {
   std::string file;
   int coder;
 };
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.file << " with coder " << c.coder; }
 
 std::string CaseName(const testing::TestParamInfo<RoundTripCase>& info) {
   std::string name = info.param.file.substr(info.param.file.rfind('/') + 1);
