@@ -94,7 +94,8 @@ class LoeRun {
 };
 
 // The test edits a context's counts in place to reach states that coding reaches only after
-// long histories (a stored escape count above 1 on a lone symbol, an emptied list).
+// long histories (a stored escape count above 1 on a lone symbol, an emptied list), keeping
+// the node's cached list length and largest count in step.
 ContextNode* Editable(const ContextNode* context) { return const_cast<ContextNode*>(context); }
 
 class LoeCoders : public ::testing::Test {
@@ -134,6 +135,7 @@ TEST_F(LoeCoders, EscapeCountEntersTheEstimateTwice) {
   }
   context->escapeCount = 2;
   context->total = 10;
+  context->maxCount = 5;
   const LOE_Inputs in = LOE_ScoreContext(run.table(4), run.cntx1(0), 0);
   EXPECT_EQ(in.E, 1023);
   EXPECT_EQ(in.P, (2048 * (4096 - 1023)) >> 12);
@@ -151,6 +153,7 @@ TEST_F(LoeCoders, EscapeCountBeyondTheEstimatorsClassesIsTakenAsItStands) {
   }
   context->escapeCount = 6;
   context->total = 20;
+  context->maxCount = 10;
   const LOE_Inputs in = LOE_ScoreContext(run.table(1), run.cntx1(0) & 0xFF, 0);
   EXPECT_EQ(in.E, 945);
   EXPECT_EQ(in.P, (2048 * (4096 - 945)) >> 12);
@@ -162,6 +165,8 @@ TEST_F(LoeCoders, EmptiedSymbolListHasNoBestSymbol) {
   run.Learn(5, 0, 'a', 1);
   ContextNode* context = Editable(run.Context(5, 0));
   context->symbols = kNoItem;
+  context->numSymbols = 0;
+  context->maxCount = 0;
   context->escapeCount = 3;
   context->total = 3;
   const LOE_Inputs in = LOE_ScoreContext(run.table(5), run.cntx1(0), run.cntx2(0) & 0xFF);

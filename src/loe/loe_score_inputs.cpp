@@ -26,21 +26,13 @@ LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32
   const ContextNode* context = ContextTable_Find(table, firstKey, secondKey);
   if (context == nullptr) return kMissingContext;
 
-  uint32_t numSymbols = 0;
-  uint32_t largest = 0;
-  uint32_t onlyCount = 0;
-  for (PoolHandle h = context->symbols; h != kNoItem;) {
-    const SymbolNode* node = ContextTable_Symbol(table, h);
-    if (node->count > largest) largest = node->count;
-    onlyCount = node->count;
-    ++numSymbols;
-    h = node->next;
-  }
+  const uint32_t numSymbols = context->numSymbols;
+  const uint32_t largest = context->maxCount;
 
   if (numSymbols == 1) {
-    // A lone symbol is judged as seen onlyCount times against one escape, whatever the
+    // A lone symbol is judged as seen `largest` times against one escape, whatever the
     // context's own escape count has grown to.
-    const int32_t E = LOE_EscapeProb(table, 1, onlyCount + 1, 1, firstKey);
+    const int32_t E = LOE_EscapeProb(table, 1, largest + 1, 1, firstKey);
     return {(kOne * (kOne - E)) >> 12, E};
   }
 

@@ -33,17 +33,53 @@ struct ContextPlace {
   PoolHandle context;  // ContextNode of both keys, or kNoItem
 };
 
-// The one place where a context is looked up by its keys.
+constexpr uint32_t kInitialIndexSlots = 1024;
+
+inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
+inline uint32_t KeyHash(uint32_t firstKey) { return HandleIndex_Hash(firstKey, 0x5BD1E995u); }
+
+// A byte looks up the same context several times (scoring, coding, updating); the last one
+// found is remembered. Contexts are never removed or moved, so a remembered handle stays valid.
+PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  if (table->lastContext != kNoItem && table->lastFirstKey == firstKey && table->lastSecondKey == secondKey)
+    return table->lastContext;
+  const PoolHandle found = HandleIndex_Find(&table->contextIndex, ContextHash(firstKey, secondKey), [&](PoolHandle h) {
+    const ContextNode* context = ContextAt(table, h);
+    return context->firstKey == firstKey && context->secondKey == secondKey;
+  });
+  if (found != kNoItem) {
+    table->lastContext = found;
+    table->lastFirstKey = firstKey;
+    table->lastSecondKey = secondKey;
+  }
+  return found;
+}
+
+PoolHandle FindKey(const ContextTable* table, uint32_t firstKey) {
+  return HandleIndex_Find(&table->keyIndex, KeyHash(firstKey),
+                          [&](PoolHandle h) { return KeyAt(table, h)->firstKey == firstKey; });
+}
+
+// The one place where a context is looked up by its keys. The indexes hold exactly the nodes
+// of the chains, and keys are unique there, so this is the node a walk of the chains finds.
 ContextPlace LocateContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  ContextPlace place{kNoItem, kNoItem};
-  PoolHandle k = table->buckets[BucketOf(firstKey)];
-  while (k != kNoItem && KeyAt(table, k)->firstKey != firstKey) k = KeyAt(table, k)->next;
-  if (k == kNoItem) return place;
-  place.key = k;
-  PoolHandle c = KeyAt(table, k)->contexts;
-  while (c != kNoItem && ContextAt(table, c)->secondKey != secondKey) c = ContextAt(table, c)->next;
-  place.context = c;
-  return place;
+  const PoolHandle context = FindContext(table, firstKey, secondKey);
+  if (context != kNoItem) return {kNoItem, context};
+  return {FindKey(table, firstKey), kNoItem};
+}
+
+bool ReserveIndexes(ContextTable* table, bool newKey) {
+  const bool contextRoom = HandleIndex_Reserve(&table->contextIndex, [&](PoolHandle h) {
+    const ContextNode* context = ContextAt(table, h);
+    return ContextHash(context->firstKey, context->secondKey);
+  });
+  return contextRoom && (!newKey || HandleIndex_Reserve(&table->keyIndex, [&](PoolHandle h) {
+                           return KeyHash(KeyAt(table, h)->firstKey);
+                         }));
+}
+
+inline void NoteCount(ContextNode* context, uint32_t count) {
+  if (count > context->maxCount) context->maxCount = static_cast<uint16_t>(count);
 }
 
 // A symbol node of count 1 at the head of the context's list; when pending, the decoder fills
@@ -67,6 +103,8 @@ void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool 
   if (h == kNoItem) return;
   context->symbols = h;
   context->total++;
+  context->numSymbols++;
+  NoteCount(context, 1);
 }
 
 // The context of the two keys. When it is missing it is created holding the one symbol (or
@@ -75,40 +113,45 @@ void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool 
 ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t symbol,
                             bool pending, bool* created) {
   *created = false;
-  ContextPlace place = LocateContext(table, firstKey, secondKey);
+  const ContextPlace place = LocateContext(table, firstKey, secondKey);
   if (place.context != kNoItem) return ContextAt(table, place.context);
-  if (place.key == kNoItem) {
-    place.key = MemPool_Alloc(table->pools->keyPool, true);
-    if (place.key == kNoItem) {
-      table->errorCode = kErrorPool;
-      return nullptr;
-    }
-    KeyNode* key = KeyAt(table, place.key);
-    PoolHandle& head = table->buckets[BucketOf(firstKey)];
-    key->next = head;
-    key->contexts = kNoItem;
-    key->firstKey = firstKey;
-    head = place.key;
-  }
-  const PoolHandle c = MemPool_Alloc(table->pools->contextPool, true);
-  if (c == kNoItem) {
+  const bool newKey = place.key == kNoItem;
+  // Every record is taken and the indexes have room before anything is linked, so a failure
+  // leaves the table as it was.
+  const PoolHandle k = newKey ? MemPool_Alloc(table->pools->keyPool, true) : place.key;
+  const PoolHandle c = k == kNoItem ? kNoItem : MemPool_Alloc(table->pools->contextPool, true);
+  if (c == kNoItem || !ReserveIndexes(table, newKey)) {
+    if (newKey && k != kNoItem) MemPool_Free(table->pools->keyPool, k);
+    if (c != kNoItem) MemPool_Free(table->pools->contextPool, c);
     table->errorCode = kErrorPool;
     return nullptr;
   }
   const PoolHandle s = NewSymbol(table, kNoItem, symbol, pending);
   if (s == kNoItem) {
-    // The context stays absent, as if its own node had failed.
+    if (newKey) MemPool_Free(table->pools->keyPool, k);
     MemPool_Free(table->pools->contextPool, c);
     return nullptr;
   }
-  KeyNode* key = KeyAt(table, place.key);
+  KeyNode* key = KeyAt(table, k);
+  if (newKey) {
+    PoolHandle& head = table->buckets[BucketOf(firstKey)];
+    key->next = head;
+    key->contexts = kNoItem;
+    key->firstKey = firstKey;
+    head = k;
+    HandleIndex_Insert(&table->keyIndex, KeyHash(firstKey), k);
+  }
   ContextNode* context = ContextAt(table, c);
   context->symbols = s;
   context->next = key->contexts;
   context->secondKey = secondKey;
   context->total = 2;
   context->escapeCount = 1;
+  context->firstKey = firstKey;
+  context->numSymbols = 1;
+  context->maxCount = 1;
   key->contexts = c;
+  HandleIndex_Insert(&table->contextIndex, ContextHash(firstKey, secondKey), c);
   *created = true;
   return context;
 }
@@ -117,6 +160,8 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
 void Halve(ContextTable* table, ContextNode* context) {
   const uint32_t escapeCount = (static_cast<uint32_t>(context->escapeCount) >> 1) + 1;
   uint32_t sum = 0;
+  uint32_t kept = 0;
+  uint32_t largest = 0;
   PoolHandle* link = &context->symbols;
   PoolHandle h = context->symbols;
   while (h != kNoItem) {
@@ -125,6 +170,8 @@ void Halve(ContextTable* table, ContextNode* context) {
     if (node->count > 1) {
       node->count = static_cast<uint16_t>(node->count >> 1);
       sum += node->count;
+      kept++;
+      if (node->count > largest) largest = node->count;
       link = &node->next;
     } else {
       *link = next;
@@ -134,6 +181,8 @@ void Halve(ContextTable* table, ContextNode* context) {
   }
   context->escapeCount = static_cast<uint16_t>(escapeCount);
   context->total = static_cast<uint16_t>(escapeCount + sum);
+  context->numSymbols = static_cast<uint16_t>(kept);
+  context->maxCount = static_cast<uint16_t>(largest);
 }
 
 inline void HalveAtLimit(ContextTable* table, ContextNode* context) {
@@ -148,13 +197,12 @@ inline void CountAgain(ContextTable* table, ContextNode* context, SymbolNode* no
     context->total--;
   }
   node->count++;
+  NoteCount(context, node->count);
   context->total++;
   HalveAtLimit(table, context);
 }
 
-inline bool HasOneSymbol(const ContextTable* table, const ContextNode* context) {
-  return context->symbols != kNoItem && SymbolAt(table, context->symbols)->next == kNoItem;
-}
+inline bool HasOneSymbol(const ContextNode* context) { return context->numSymbols == 1; }
 
 // A one-symbol context decides its escape as if its escape count were 1.
 inline EscapeSituation OneSymbolSituation(const ContextTable* table, uint32_t firstKey, uint32_t count) {
@@ -195,10 +243,26 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
   table->pendingSymbol = kNoItem;
   table->pools = pools;
   table->estimator = estimator;
+  if (!HandleIndex_Init(&table->contextIndex, kInitialIndexSlots) ||
+      !HandleIndex_Init(&table->keyIndex, kInitialIndexSlots)) {
+    ContextTable_Free(table);
+    return nullptr;
+  }
   return table;
 }
 
-void ContextTable_Free(ContextTable* table) { FreeMem(table); }
+void ContextTable_Free(ContextTable* table) {
+  if (table == nullptr) return;
+  HandleIndex_Free(&table->contextIndex);
+  HandleIndex_Free(&table->keyIndex);
+  FreeMem(table);
+}
+
+uint64_t ContextTable_BytesReserved(const ContextTable* table) {
+  if (table == nullptr) return 0;
+  return sizeof(ContextTable) + HandleIndex_BytesReserved(&table->contextIndex) +
+         HandleIndex_BytesReserved(&table->keyIndex);
+}
 
 int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,
                         ExclusionSet* exclusion) {
@@ -207,12 +271,13 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   if (context == nullptr || created) return 0;
   if (context->escapeCount == 0 || context->total - context->escapeCount < 1) std::fprintf(stderr, "%s\n", "\n\nbad 1");
 
-  if (HasOneSymbol(table, context)) {
+  if (HasOneSymbol(context)) {
     SymbolNode* only = SymbolAt(table, context->symbols);
     const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
     if (only->symbol == symbol) {
       EscapeEstimator_Encode(table->estimator, false, situation);
       only->count++;
+      NoteCount(context, only->count);
       context->total++;
       HalveAtLimit(table, context);
       return 1;
@@ -270,12 +335,13 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
   ContextNode* context = AcquireContext(table, firstKey, secondKey, 0, true, &created);
   if (context == nullptr || created) return 0;
 
-  if (HasOneSymbol(table, context)) {
+  if (HasOneSymbol(context)) {
     SymbolNode* only = SymbolAt(table, context->symbols);
     if (!ExclusionSet_Contains(exclusion, only->symbol)) {
       const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
       if (EscapeEstimator_Decode(table->estimator, situation) == kNoEscape) {
         only->count++;
+        NoteCount(context, only->count);
         context->total++;
         *symbol = only->symbol;
         HalveAtLimit(table, context);
@@ -346,10 +412,11 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   ContextNode* context = AcquireContext(table, firstKey, secondKey, symbol, false, &created);
   if (context == nullptr || created) return 0;
 
-  if (HasOneSymbol(table, context)) {
+  if (HasOneSymbol(context)) {
     SymbolNode* only = SymbolAt(table, context->symbols);
     if (only->symbol == symbol) {
       only->count++;
+      NoteCount(context, only->count);
       context->total++;
       HalveAtLimit(table, context);
       return 1;
@@ -377,6 +444,6 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
 }
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const ContextPlace place = LocateContext(table, firstKey, secondKey);
-  return place.context == kNoItem ? nullptr : ContextAt(table, place.context);
+  const PoolHandle context = FindContext(table, firstKey, secondKey);
+  return context == kNoItem ? nullptr : ContextAt(table, context);
 }
