@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr uint32_t kInitialIndexSlots = 1024;
+
 uint32_t WordBefore(const uint8_t* p) {
   return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
          (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
@@ -23,6 +25,8 @@ uint16_t* NewCountTable(uint16_t start) {
 
 void ReleaseState(LZPo12* state) {
   if (state == nullptr) return;
+  HandleIndex_Free(&state->bucketIndex);
+  HandleIndex_Free(&state->contextIndex);
   MemPool_Destroy(state->contextPool);
   MemPool_Destroy(state->bucketPool);
   FreeMem(state->noMatchCount);
@@ -89,7 +93,9 @@ LZPo12* LZPo12_Init(FastArith* arith) {
   state->bucketPool = MemPool_Create(sizeof(LZPBucket), kPoolBlockItems, kPoolBlockItems);
   state->noMatchCount = NewCountTable(kLZPNoMatchStart);
   state->totalCount = NewCountTable(kLZPTotalStart);
-  if (state->contextPool == nullptr || state->bucketPool == nullptr || state->noMatchCount == nullptr ||
+  const bool indexed = HandleIndex_Init(&state->bucketIndex, kInitialIndexSlots) &&
+                       HandleIndex_Init(&state->contextIndex, kInitialIndexSlots);
+  if (!indexed || state->contextPool == nullptr || state->bucketPool == nullptr || state->noMatchCount == nullptr ||
       state->totalCount == nullptr) {
     ReleaseState(state);
     return nullptr;
@@ -116,40 +122,36 @@ LZPContextKey LZPo12_KeyOf(const uint8_t* p) {
   return key;
 }
 
-LZPContext* LZPo12_Find(LZPo12* state, const uint8_t* p) {
-  const LZPContextKey key = LZPo12_KeyOf(p);
+namespace {
+
+uint32_t ContextHash(uint32_t w1, uint32_t w2, uint32_t w3) { return HandleIndex_Hash(w1, w2 ^ (w3 * 0x9E3779B1u)); }
+uint32_t BucketHash(uint32_t hash) { return HandleIndex_Hash(hash, 0x27D4EB2Fu); }
+
+// Takes a bucket for the hash value and links it at the head of its chain; null when the
+// pool or the index has no room.
+LZPBucket* AddBucket(LZPo12* state, const LZPContextKey& key) {
+  const bool room = HandleIndex_Reserve(&state->bucketIndex, [&](PoolHandle h) {
+    return BucketHash(MemPool_Item<LZPBucket>(state->bucketPool, h)->hash);
+  });
+  const PoolHandle h = room ? MemPool_Alloc(state->bucketPool, true) : kNoItem;
+  if (h == kNoItem) return nullptr;
+  LZPBucket* bucket = MemPool_Item<LZPBucket>(state->bucketPool, h);
   PoolHandle* head = &state->hashTable[key.bucketIndex];
-  LZPBucket* bucket = nullptr;
-  for (PoolHandle h = *head; h != kNoItem;) {
-    LZPBucket* candidate = MemPool_Item<LZPBucket>(state->bucketPool, h);
-    if (candidate->hash == key.hash) {
-      bucket = candidate;
-      break;
-    }
-    h = candidate->next;
-  }
-  if (bucket == nullptr) {
-    const PoolHandle h = MemPool_Alloc(state->bucketPool, true);
-    if (h == kNoItem) {
-      state->errorCode = kLZPErrorAllocation;
-      return nullptr;
-    }
-    bucket = MemPool_Item<LZPBucket>(state->bucketPool, h);
-    bucket->contexts = kNoItem;
-    bucket->next = *head;
-    bucket->hash = key.hash;
-    *head = h;
-  }
-  for (PoolHandle h = bucket->contexts; h != kNoItem;) {
-    LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
-    if (context->w1 == key.w1 && context->w2 == key.w2 && context->w3 == key.w3) return context;
-    h = context->next;
-  }
-  const PoolHandle h = MemPool_Alloc(state->contextPool, true);
-  if (h == kNoItem) {
-    state->errorCode = kLZPErrorAllocation;
-    return nullptr;
-  }
+  bucket->contexts = kNoItem;
+  bucket->next = *head;
+  bucket->hash = key.hash;
+  *head = h;
+  HandleIndex_Insert(&state->bucketIndex, BucketHash(key.hash), h);
+  return bucket;
+}
+
+bool AddContext(LZPo12* state, LZPBucket* bucket, const LZPContextKey& key, const uint8_t* p) {
+  const bool room = HandleIndex_Reserve(&state->contextIndex, [&](PoolHandle h) {
+    const LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
+    return ContextHash(context->w1, context->w2, context->w3);
+  });
+  const PoolHandle h = room ? MemPool_Alloc(state->contextPool, true) : kNoItem;
+  if (h == kNoItem) return false;
   LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
   context->next = bucket->contexts;
   context->w1 = key.w1;
@@ -160,6 +162,25 @@ LZPContext* LZPo12_Find(LZPo12* state, const uint8_t* p) {
   context->visits = 2;
   context->totalLength = 0;
   bucket->contexts = h;
+  HandleIndex_Insert(&state->contextIndex, ContextHash(key.w1, key.w2, key.w3), h);
+  return true;
+}
+
+}  // namespace
+
+LZPContext* LZPo12_Find(LZPo12* state, const uint8_t* p) {
+  const LZPContextKey key = LZPo12_KeyOf(p);
+  const PoolHandle known = HandleIndex_Find(&state->contextIndex, ContextHash(key.w1, key.w2, key.w3), [&](PoolHandle h) {
+    const LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
+    return context->w1 == key.w1 && context->w2 == key.w2 && context->w3 == key.w3;
+  });
+  if (known != kNoItem) return MemPool_Item<LZPContext>(state->contextPool, known);
+
+  const PoolHandle b = HandleIndex_Find(&state->bucketIndex, BucketHash(key.hash), [&](PoolHandle h) {
+    return MemPool_Item<LZPBucket>(state->bucketPool, h)->hash == key.hash;
+  });
+  LZPBucket* bucket = b != kNoItem ? MemPool_Item<LZPBucket>(state->bucketPool, b) : AddBucket(state, key);
+  if (bucket == nullptr || !AddContext(state, bucket, key, p)) state->errorCode = kLZPErrorAllocation;
   return nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "coding/fast_arith.h"
+#include "support/handle_index.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kLZPHashHeads = 65536;
@@ -43,6 +44,11 @@ struct LZPo12 {
   uint16_t* noMatchCount;  // kLZPLengthModels entries, 1001 at start
   uint16_t* totalCount;    // kLZPLengthModels entries, 1002 at start
   PoolHandle hashTable[kLZPHashHeads];
+  // Exact-key indexes beside the chains: buckets by hash value and contexts by their three
+  // words. Values are unique in their chains, so they find the very records a walk finds; the
+  // hash folds many contexts of repetitive data into few chains, which would make walks long.
+  HandleIndex bucketIndex;
+  HandleIndex contextIndex;
   // Encoder-only statistics, printed by LZPo12_Free.
   uint32_t numMatches;
   uint32_t numZeroMatches;

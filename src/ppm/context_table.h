@@ -13,7 +13,7 @@
 #include "coding/fast_arith.h"
 #include "ppm/escape_estimator.h"
 #include "ppm/exclusion_set.h"
-#include "ppm/handle_index.h"
+#include "support/handle_index.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kContextBuckets = 16384;

@@ -1,4 +1,4 @@
-#include "ppm/handle_index.h"
+#include "support/handle_index.h"
 
 #include "support/alloc.h"
 
