@@ -362,9 +362,9 @@ std::vector<std::pair<std::string, int>> RoundTripParams() {
   return params;
 }
 
-class CorpusRoundTrip : public ::testing::TestWithParam<std::pair<std::string, int>> {};
+class ArrayCorpusRoundTrip : public ::testing::TestWithParam<std::pair<std::string, int>> {};
 
-TEST_P(CorpusRoundTrip, RestoresTheFileWithAndWithoutPreconditioning) {
+TEST_P(ArrayCorpusRoundTrip, RestoresTheFileWithAndWithoutPreconditioning) {
   const auto& [file, coder] = GetParam();
   const std::vector<uint8_t> input = ReadFileBytes(SharedPath(file));
   const std::vector<uint8_t> precondition = ReadFileBytes(SharedPath("corpus/canterbury/fields.c"));
@@ -398,6 +398,6 @@ std::string RoundTripName(const ::testing::TestParamInfo<std::pair<std::string, 
   return name + "_c" + std::to_string(info.param.second);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, CorpusRoundTrip, ::testing::ValuesIn(RoundTripParams()), RoundTripName);
+INSTANTIATE_TEST_SUITE_P(Files, ArrayCorpusRoundTrip, ::testing::ValuesIn(RoundTripParams()), RoundTripName);
 
 }  // namespace
