@@ -15,7 +15,7 @@ namespace {
 // Until the PPM and LZP coders are in the program, only archives that need no coder can be
 // reproduced: stored ones (coder 255) and those of fewer than 8 literals. Once the coders
 // have landed this is true and every row is checked.
-constexpr bool kEveryCoderInProgram = false;
+constexpr bool kEveryCoderInProgram = true;
 
 struct VectorRow {
   std::string input;         // relative to the shared directory
