@@ -3,6 +3,7 @@
 // encode/decode runs of a coder from the coder table.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "driver/array_coder.h"
+#include "coding/bit_io.h"
+#include "coding/fast_arith.h"
 #include "driver/coder_table.h"
 #include "support/history_pad.h"
 
@@ -81,3 +84,64 @@ inline int DecodeWithCoder(int coderNumber, const std::vector<uint8_t>& coded, u
   *output = data.Content();
   return ok;
 }
+
+// An arithmetic encoder over a memory buffer, for driving single models.
+class ArithEncoder {
+ public:
+  explicit ArithEncoder(size_t capacity = 1 << 20) : buffer_(capacity, 0) {
+    bitio_ = BitIO_Init(buffer_.data(), capacity);
+    arith_ = FastArithInit(bitio_);
+    FastArithEncodeStart(arith_);
+  }
+  ~ArithEncoder() {
+    FastArithFree(arith_);
+    BitIO_Free(bitio_);
+  }
+  ArithEncoder(const ArithEncoder&) = delete;
+  ArithEncoder& operator=(const ArithEncoder&) = delete;
+
+  FastArith* arith() { return arith_; }
+  // Bits committed so far, the held-back ones included: what the events coded so far cost
+  // once the coder's window is back at its full width.
+  uint64_t Bits() const {
+    return static_cast<uint64_t>(bitio_->bufPos - bitio_->bufStart) * 8 + static_cast<uint64_t>(8 - bitio_->bitCount) +
+           static_cast<uint64_t>(arith_->pending);
+  }
+  std::vector<uint8_t> Finish() {
+    FastArithEncodeDone(arith_);
+    const uint32_t size = BitIO_Flush(bitio_);
+    return std::vector<uint8_t>(buffer_.begin(), buffer_.begin() + size);
+  }
+
+ private:
+  std::vector<uint8_t> buffer_;
+  BitIO* bitio_;
+  FastArith* arith_;
+};
+
+// The matching decoder, reading zero bytes behind the stream.
+class ArithDecoder {
+ public:
+  explicit ArithDecoder(const std::vector<uint8_t>& stream) : buffer_(stream) {
+    buffer_.resize(stream.size() + 64, 0);
+    bitio_ = BitIO_Init(buffer_.data(), buffer_.size());
+    arith_ = FastArithInit(bitio_);
+    BitIO_StartRead(bitio_);
+    FastArithDecodeStart(arith_);
+  }
+  ~ArithDecoder() {
+    FastArithFree(arith_);
+    BitIO_Free(bitio_);
+  }
+  ArithDecoder(const ArithDecoder&) = delete;
+  ArithDecoder& operator=(const ArithDecoder&) = delete;
+
+  FastArith* arith() { return arith_; }
+  // Bytes taken from the stream so far (the decoder reads two bytes ahead).
+  uint64_t BytesRead() const { return static_cast<uint64_t>(bitio_->bufPos - bitio_->bufStart); }
+
+ private:
+  std::vector<uint8_t> buffer_;
+  BitIO* bitio_;
+  FastArith* arith_;
+};

@@ -156,8 +156,9 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   return context;
 }
 
-// Counts of 1 drop out, the others halve in place; the list order is kept.
-void Halve(ContextTable* table, ContextNode* context) {
+}  // namespace
+
+void ContextTable_Halve(ContextTable* table, ContextNode* context) {
   const uint32_t escapeCount = (static_cast<uint32_t>(context->escapeCount) >> 1) + 1;
   uint32_t sum = 0;
   uint32_t kept = 0;
@@ -185,8 +186,10 @@ void Halve(ContextTable* table, ContextNode* context) {
   context->maxCount = static_cast<uint16_t>(largest);
 }
 
+namespace {
+
 inline void HalveAtLimit(ContextTable* table, ContextNode* context) {
-  if (context->total >= table->limit) Halve(table, context);
+  if (context->total >= table->limit) ContextTable_Halve(table, context);
 }
 
 // A symbol seen again in a context of two or more symbols; only here does a second
@@ -324,7 +327,7 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   EscapeEstimator_Encode(table->estimator, true, situation);
   context->escapeCount++;
   context->total++;
-  if (context->escapeCount >= kCodingEscapeLimit) Halve(table, context);
+  if (context->escapeCount >= kCodingEscapeLimit) ContextTable_Halve(table, context);
   AddSymbol(table, context, symbol, false);
   return 0;
 }
@@ -375,7 +378,7 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
     }
     context->escapeCount++;
     context->total++;
-    if (context->escapeCount >= kCodingEscapeLimit) Halve(table, context);
+    if (context->escapeCount >= kCodingEscapeLimit) ContextTable_Halve(table, context);
     AddSymbol(table, context, 0, true);
     return 0;
   }
@@ -438,7 +441,7 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   }
   context->escapeCount++;
   context->total++;
-  if (context->escapeCount >= kUpdateEscapeLimit) Halve(table, context);
+  if (context->escapeCount >= kUpdateEscapeLimit) ContextTable_Halve(table, context);
   AddSymbol(table, context, symbol, false);
   return 0;
 }

@@ -80,6 +80,8 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
 void ContextTable_SetPending(ContextTable* table, uint32_t symbol);
 // 1 when the symbol was already present, 0 when it was added (or could not be).
 int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey);
+// Escape count to half plus one, counts halved, symbols of count 1 dropped (list order kept).
+void ContextTable_Halve(ContextTable* table, ContextNode* context);
 // The context of the two keys, or null; creates and changes nothing.
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
 
