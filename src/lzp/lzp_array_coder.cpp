@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kMinCodedLength = 8;
 constexpr uint32_t kProgressStep = 1000;
+constexpr int32_t kAlphabetSize = 256;
 
 void Say(const char* message) { std::fprintf(stderr, "%s\n", message); }
 
@@ -39,7 +40,7 @@ void Release(LZPRun* run) {
 // Creates the coder object, runs the set-up entry and creates the LZP state; on failure the
 // message is printed and everything is released.
 bool StartModels(LZPRun* run, CoderInit init, const uint8_t* data, const char* allocationMessage) {
-  run->coder = PPMcoder_Create(run->arith, 256, 0, data - kHistoryPad);
+  run->coder = PPMcoder_Create(run->arith, kAlphabetSize, 0, data - kHistoryPad);
   if (run->coder == nullptr) {
     Say(allocationMessage);
     Release(run);
