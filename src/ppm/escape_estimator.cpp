@@ -1,5 +1,7 @@
 #include "ppm/escape_estimator.h"
 
+#include <array>
+
 #include "support/alloc.h"
 #include "support/ilog2.h"
 
@@ -17,6 +19,20 @@ constexpr int32_t kEstimateLimit = 16000;
 
 // Total classes of the totals 0..14; 15 and above fall into class 7 as well.
 constexpr uint8_t kTotalClass[15] = {7, 7, 0, 1, 2, 3, 3, 4, 4, 5, 5, 5, 6, 6, 6};
+
+// x * ILog2Round(x) for every value an entry can hold (entries never pass kEntryLimit).
+using XLogTable = std::array<int32_t, kEntryLimit + 1>;
+constexpr XLogTable MakeXLogTable() {
+  XLogTable table{};
+  for (uint32_t x = 0; x <= kEntryLimit; ++x) table[x] = static_cast<int32_t>(x * ILog2Round(x));
+  return table;
+}
+constexpr XLogTable kXLog = MakeXLogTable();
+
+inline int32_t XLog(int32_t x) {
+  if (static_cast<uint32_t>(x) <= kEntryLimit) return kXLog[static_cast<uint32_t>(x)];
+  return x * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(x)));
+}
 
 uint32_t TotalClass(uint32_t total) { return total < 15 ? kTotalClass[total] : 7; }
 
@@ -60,9 +76,7 @@ EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituatio
     const int32_t t = estimator->seeTotal[k][index.entry[k]];
     // t times the binary entropy of e / t, in rounded logarithms; the weight favours the
     // tables whose statistics are most certain.
-    const int32_t entropy = t * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(t))) -
-                            e * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(e))) -
-                            (t - e) * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(t - e))) + 1;
+    const int32_t entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
     const int32_t weight = 4096 * t / entropy;
     weightSum += weight;
     escapeSum += static_cast<int32_t>(static_cast<int64_t>(e) * weight / t);
