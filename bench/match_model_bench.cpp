@@ -75,7 +75,7 @@ void Run(const std::string& path, const Options& options) {
   } else {
     model = MatchModel_Create(nullptr, buffer.data());
     if (options.fast) MatchModel_SwitchAfter(model, 0);
-    if (options.plain) MatchModel_SwitchAfter(model, 0xFFFFFFF0u);
+    if (options.plain) MatchModel_SwitchAfter(model, UINT32_MAX);
   }
   uint64_t lookups = 0;
   uint64_t predicted = 0;
@@ -115,6 +115,9 @@ void Run(const std::string& path, const Options& options) {
   if (model != nullptr) {
     if (MatchModel_BytesReserved(model) > peak) peak = MatchModel_BytesReserved(model);
     fast = MatchModel_UsesFastSearch(model);
+    std::printf("  plain walk work %.1f per lookup over %llu lookups\n",
+                static_cast<double>(model->impl->work) / static_cast<double>(model->impl->lookups),
+                static_cast<unsigned long long>(model->impl->lookups));
     if (fast) {
       const SuffixAutomaton* sam = model->impl->fast->sam;
       std::printf("  automaton: %.2f states, %.2f transition records, %.2f indexed per byte\n",

@@ -244,6 +244,69 @@ TEST(MatchModelDifferential, RunsAndPeriodsBeyond64K) {
   }
 }
 
+// Copies of one long random block, each with its own scattered edits: matches far past
+// 65535 bytes end at edits (wrong predictions that wrap minLen), and after an edit the
+// shorter matches meet entries whose minLen wrapped. Lookups are dense around the edits
+// and where matches pass 65535 and 99999 bytes.
+struct EditedCopies {
+  Bytes data;
+  std::vector<bool> query;
+};
+
+EditedCopies LongEditedCopies(size_t block, int copies, size_t editGap, int symbols, uint32_t seed) {
+  std::mt19937 rng(seed);
+  EditedCopies c;
+  c.data = RandomAlphabet(block, symbols, seed + 1);
+  std::vector<size_t> marks;
+  for (int k = 1; k < copies; ++k) {
+    const size_t base = c.data.size();
+    Bytes copy(c.data.begin(), c.data.begin() + static_cast<std::ptrdiff_t>(block));
+    for (size_t at = rng() % editGap; at < block; at += editGap / 2 + rng() % editGap) {
+      copy[at] = static_cast<uint8_t>('a' + (copy[at] - 'a' + 1 + rng() % (symbols - 1)) % symbols);
+      marks.push_back(base + at);
+      marks.push_back(base + at + kAllEligibleLen);
+      marks.push_back(base + at + kMatchMaxLen);
+    }
+    marks.push_back(base + kAllEligibleLen);
+    marks.push_back(base + kMatchMaxLen);
+    c.data.insert(c.data.end(), copy.begin(), copy.end());
+  }
+  c.query = Every(c.data.size(), 11);
+  for (size_t m : marks)
+    for (size_t i = m > 40 ? m - 40 : 0; i < m + 300 && i < c.data.size(); ++i) c.query[i] = true;
+  return c;
+}
+
+TEST(MatchModelDifferential, LongCopiesWithEdits) {
+  struct Shape {
+    size_t block;
+    int copies;
+    size_t editGap;
+    int symbols;
+  };
+  uint32_t seed = 40;
+  for (const Shape& s : {Shape{200000, 4, 110000, 4}, Shape{150000, 4, 90000, 2}, Shape{80000, 5, 20000, 3}}) {
+    const EditedCopies c = LongEditedCopies(s.block, s.copies, s.editGap, s.symbols, ++seed);
+    const std::string name = "copies of " + std::to_string(s.block) + " bytes";
+    ExpectSameEverywhere({name, c.data, c.query}, {0, 20000});
+    ExpectSameEverywhere({name + ", literals", c.data, LiteralPositions(c.data.size(), seed)}, {0});
+  }
+  // Entries that share 65535 bytes with the position but not its deepest match: the search
+  // passes newer, shorter ones before the older entry that matches longest.
+  Bytes block = RandomAlphabet(90000, 5, 99);
+  Bytes data = block;
+  Bytes second = RandomAlphabet(20000, 5, 98);
+  second.insert(second.end(), block.begin() + 20000, block.end());
+  Bytes third = RandomAlphabet(5000, 5, 97);
+  third.insert(third.end(), block.begin() + 5000, block.end());
+  data.insert(data.end(), second.begin(), second.end());
+  data.insert(data.end(), third.begin(), third.end());
+  std::vector<bool> q = Every(data.size(), 13);
+  for (size_t base : {size_t{0}, size_t{90000}, size_t{180000}})
+    for (size_t i = base + 85000; i < base + 90000; ++i) q[i] = true;
+  ExpectSameEverywhere({"nested long copies", data, q}, {0});
+}
+
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -255,8 +318,9 @@ TEST(MatchModelDifferential, Corpus) {
     const char* name;
     size_t dense;  // bytes looked up at every position (the rest sparsely)
   };
-  for (const File& f : {File{"canterbury/alice29.txt", 200000}, File{"canterbury/ptt5", 120000},
-                        File{"canterbury/kennedy.xls", 60000}, File{"canterbury/sum", 40000},
+  for (const File& f : {File{"canterbury/alice29.txt", 200000}, File{"canterbury/lcet10.txt", 500000},
+                        File{"canterbury/cp.html", 30000}, File{"canterbury/ptt5", 4000},
+                        File{"canterbury/kennedy.xls", 300000}, File{"canterbury/sum", 40000},
                         File{"artificial/alphabet.txt", 2500}, File{"artificial/aaa.txt", 1500},
                         File{"artificial/random.txt", 100000}}) {
     const Bytes data = ReadFile(dir + f.name);

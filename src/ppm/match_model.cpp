@@ -10,8 +10,8 @@ namespace {
 constexpr uint32_t kMatchOrder = 9;
 // The plain walk may spend this much work per lookup on average (plus a start-up allowance)
 // before the run switches to the fast search; ordinary text stays far below it.
-constexpr uint64_t kWorkPerLookup = 64;
-constexpr uint64_t kWorkAllowance = uint64_t{1} << 22;
+constexpr uint64_t kWorkPerLookup = 12;
+constexpr uint64_t kWorkAllowance = uint64_t{1} << 20;
 // A wrong prediction at this length or longer wraps minLen.
 constexpr uint32_t kWrapsOnWrong = kMinLenRange - kMatchWrongPenalty;
 
@@ -23,10 +23,9 @@ EscapeSituation PredictionSituation(const uint8_t* p, const MatchEntry* entry) {
 }
 
 void FreePlainWalk(MatchModelImpl* impl) {
-  if (impl->nodePool != nullptr) MemPool_Destroy(impl->nodePool);
-  FreeMem(impl->buckets);
-  impl->nodePool = nullptr;
-  impl->buckets = nullptr;
+  FreeMem(impl->contexts);
+  impl->contexts = nullptr;
+  impl->contextBits = 0;
 }
 
 bool SwitchToFastSearch(MatchModel* model) {
@@ -61,11 +60,11 @@ MatchModel* MatchModel_Create(FastArith* coder, const uint8_t* bufferStart) {
   model->impl = impl;
   if (impl != nullptr) {
     impl->entryPool = MemPool_Create(sizeof(MatchEntry), kPoolBlockItems, kPoolBlockItems);
-    impl->nodePool = MemPool_Create(sizeof(MatchNode), kPoolBlockItems, kPoolBlockItems);
-    impl->buckets = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) * kMatchBuckets, kAllocClearFlag));
+    impl->contextBits = kMatchContextBitsAtStart;
+    impl->contexts = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << impl->contextBits, kAllocClearFlag));
   }
   model->estimator = EscapeEstimator_Create(coder);
-  if (impl == nullptr || impl->entryPool == nullptr || impl->nodePool == nullptr || impl->buckets == nullptr ||
+  if (impl == nullptr || impl->entryPool == nullptr || impl->contexts == nullptr ||
       model->estimator == nullptr) {
     MatchModel_Free(model);
     return nullptr;
@@ -91,7 +90,8 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
   impl->lookups++;
   if (impl->fast == nullptr) {
     const bool forced = impl->forceFastAfter != 0 && impl->lookups >= impl->forceFastAfter;
-    const uint64_t limit = kWorkPerLookup * impl->lookups + kWorkAllowance;
+    const uint64_t limit =
+        impl->forceFastAfter == kNeverSwitch ? UINT64_MAX : kWorkPerLookup * impl->lookups + kWorkAllowance;
     MatchFound found;
     if (!forced && MatchPlainWalk_Find(impl, model->bufferStart, p, limit, &model->errorCode, &found)) return found;
     if (!SwitchToFastSearch(model)) {
@@ -159,13 +159,15 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->minLen; }
 uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->hits; }
 
-void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups) { model->impl->forceFastAfter = lookups + 1; }
+void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups) {
+  model->impl->forceFastAfter = lookups == UINT32_MAX ? kNeverSwitch : lookups + 1;
+}
 bool MatchModel_UsesFastSearch(const MatchModel* model) { return model->impl->fast != nullptr; }
 
 uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
   uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + MemPool_BytesReserved(impl->entryPool);
-  if (impl->nodePool != nullptr) bytes += MemPool_BytesReserved(impl->nodePool) + sizeof(PoolHandle) * kMatchBuckets;
+  if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);
   return bytes;
 }

@@ -72,16 +72,9 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
       SamState* split = SamAt(sam, step.split);
       // The clone's subtree is the split state's plus the new (empty) leaf: same oldest entry,
       // and a failed split state means a failed clone (shorter, same oldest entry).
+      // Same for the newest entry, which the clone needs if one of the two depths lies in it.
       clone->entries = split->entries;
-      const uint32_t above = SamAt(sam, clone->link)->len;
-      if (above < kClusterDepth && kClusterDepth <= clone->len) {
-        clone->cluster = split->cluster;
-        split->cluster = 0;
-      }
-      if (above < kCappedDepth && kCappedDepth <= clone->len) {
-        clone->newest = split->newest;
-        split->newest = 0;
-      }
+      clone->newest = split->newest;
       SamTracker_NoteClone(&fast->cluster, sam, step);
       SamTracker_NoteClone(&fast->capped, sam, step);
     }
@@ -109,11 +102,31 @@ void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   if (fast->cluster.state != 0) {
     SamState* c = SamAt(fast->sam, fast->cluster.state);
-    e->nextInCluster = c->cluster;
-    c->cluster = entry;
+    e->nextInCluster = c->newest;
+    c->newest = entry;
   }
   if (fast->capped.state != 0) SamAt(fast->sam, fast->capped.state)->newest = entry;
   if ((e->flags & kEntryIrregular) != 0) LinkIrregular(fast, impl, entry);
+}
+
+// Common length of the histories before older and newer, of which `known` bytes agree,
+// where `limit` is at least the true length (so the result is exact and can be kept).
+uint32_t ExactCommonLength(MatchFastSearch* fast, uint32_t older, uint32_t newer, uint32_t known, uint32_t limit) {
+  const uint8_t* start = fast->bufferStart;
+  uint32_t length;
+  const uint32_t gap = newer - fast->newerPos;
+  if (fast->newerPos != 0 && newer > fast->newerPos && older > fast->olderPos && older - fast->olderPos == gap) {
+    // The new histories are the old ones with `gap` bytes more.
+    length = MatchCommonLength(start, start + older, start + newer, gap);
+    if (length == gap) length += fast->agreeing;
+    if (length > limit) length = limit;
+  } else {
+    length = MatchCommonLengthFrom(start, start + older, start + newer, known, limit);
+  }
+  fast->olderPos = older;
+  fast->newerPos = newer;
+  fast->agreeing = length;
+  return length;
 }
 
 // --- the three kinds of candidates -------------------------------------------------------
@@ -154,7 +167,7 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
     const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
     if (need < toBeat) need = toBeat;
     if (need <= deepest) {
-      const uint32_t length = MatchCommonLength(fast->bufferStart, fast->bufferStart + e->pos, p, deepest);
+      const uint32_t length = ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
       if (length >= need) {
         best->entry = w;
         best->length = length;
@@ -168,10 +181,10 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
 // `deepest` bytes, among the entries sharing the 65535 bytes before p.
 MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest) {
   const SamState* c = SamAt(fast->sam, fast->cluster.state);
-  for (PoolHandle i = c->cluster; i != 0;) {
+  for (PoolHandle i = c->newest; i != 0;) {
     const MatchEntry* e = MatchModel_EntryAt(impl, i);
     if (e->pos >= deepest &&
-        MatchCommonLengthFrom(fast->bufferStart, fast->bufferStart + e->pos, p, kClusterDepth, deepest) == deepest)
+        ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), kClusterDepth, deepest) == deepest)
       return MatchFound{i, deepest, 0};
     i = e->nextInCluster;
   }

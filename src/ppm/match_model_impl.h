@@ -1,5 +1,7 @@
 // Storage of the match model: its entries (one per position looked up), and the two ways of
-// finding the chosen one. The plain walk visits every entry of a twelve-byte context; when
+// finding the chosen one. The plain walk visits every entry of a twelve-byte context (only
+// those: its index is by the twelve bytes, not by their 32-bit hash, whose collisions would
+// only add entries that never match); when
 // its work outgrows a budget the model switches, once per run, to the search over the
 // buffer's suffix automaton (match_model_fast.h), which makes the same choices.
 #pragma once
@@ -16,6 +18,9 @@ constexpr uint32_t kMatchBuckets = 65536;
 constexpr uint32_t kMinLenRange = 65536;
 constexpr uint32_t kAllEligibleLen = kMinLenRange - 1;
 
+constexpr uint32_t kMatchContextBitsAtStart = 12;
+constexpr uint32_t kNeverSwitch = UINT32_MAX;
+
 constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible below its maxLen
 
 struct MatchEntry {
@@ -27,18 +32,15 @@ struct MatchEntry {
   PoolHandle nextInCluster;  // fast search: older entry with the same 65535 preceding bytes
 };
 
-struct MatchNode {
-  PoolHandle entries;   // newest first
-  PoolHandle nextNode;
-  uint32_t key;         // the full 32-bit hash
-};
-
 struct MatchFastSearch;
 
 struct MatchModelImpl {
   MemPool* entryPool;
-  MemPool* nodePool;          // plain walk only
-  PoolHandle* buckets;        // plain walk only
+  // Plain walk: the newest entry of every twelve-byte context, open addressing by a hash of
+  // the bytes (read back from the buffer at the entry's position to tell contexts apart).
+  PoolHandle* contexts;
+  uint32_t contextBits;       // capacity 1 << contextBits
+  uint32_t contextCount;
   MatchFastSearch* fast;      // null until the switch
   uint64_t work;              // plain walk: entries visited plus words compared
   uint64_t lookups;
@@ -79,7 +81,8 @@ void MatchModel_NoteRight(MatchModel* model, uint32_t entry);
 void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length);
 // Lookup with the longest match reported too (tests compare it with the plain walk).
 MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p);
-// Tests: switch to the fast search after this many lookups, whatever the budget says.
+// Tests: switch to the fast search after this many lookups, whatever the budget says
+// (UINT32_MAX: keep the plain walk for good).
 void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups);
 bool MatchModel_UsesFastSearch(const MatchModel* model);
 // Bytes held by the model's pools and tables, for memory reports.

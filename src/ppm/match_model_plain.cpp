@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "ppm/match_model_impl.h"
+#include "support/alloc.h"
 
 namespace {
 
@@ -21,21 +22,40 @@ inline uint32_t AgreeingBackwards(const uint8_t* a, const uint8_t* b, uint32_t c
   return n;
 }
 
-PoolHandle FindOrAddNode(MatchModelImpl* impl, uint32_t hash) {
-  PoolHandle* head = &impl->buckets[MatchBucket(hash)];
-  for (PoolHandle n = *head; n != kNoItem;) {
-    const MatchNode* node = MemPool_Item<MatchNode>(impl->nodePool, n);
-    if (node->key == hash) return n;
-    n = node->nextNode;
+uint32_t ContextSlotHash(const uint8_t* p, uint32_t bits) {
+  uint64_t older;
+  uint32_t recent;
+  std::memcpy(&older, p - 12, 8);
+  std::memcpy(&recent, p - 4, 4);
+  uint64_t h = older * 0x9E3779B97F4A7C15ull ^ (recent + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  return static_cast<uint32_t>(h >> (64 - bits));
+}
+
+// The slot of p's twelve-byte context: its newest entry, or an empty slot for it.
+PoolHandle* ContextSlot(const MatchModelImpl* impl, const uint8_t* bufferStart, const uint8_t* p) {
+  const uint32_t mask = (1u << impl->contextBits) - 1;
+  for (uint32_t j = ContextSlotHash(p, impl->contextBits);; j = (j + 1) & mask) {
+    const PoolHandle head = impl->contexts[j];
+    if (head == kNoItem) return &impl->contexts[j];
+    const uint8_t* q = bufferStart + MatchModel_EntryAt(impl, head)->pos;
+    if (std::memcmp(q - kMatchContextBytes, p - kMatchContextBytes, kMatchContextBytes) == 0) return &impl->contexts[j];
   }
-  const PoolHandle n = MemPool_Alloc(impl->nodePool, true);
-  if (n == kNoItem) return kNoItem;
-  MatchNode* node = MemPool_Item<MatchNode>(impl->nodePool, n);
-  node->key = hash;
-  node->entries = kNoItem;
-  node->nextNode = *head;
-  *head = n;
-  return n;
+}
+
+bool GrowContexts(MatchModelImpl* impl, const uint8_t* bufferStart) {
+  const uint32_t oldBits = impl->contextBits;
+  PoolHandle* old = impl->contexts;
+  auto* grown = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << (oldBits + 1), kAllocClearFlag));
+  if (grown == nullptr) return false;
+  impl->contexts = grown;
+  impl->contextBits = oldBits + 1;
+  for (uint32_t i = 0; i < (1u << oldBits); ++i) {
+    if (old[i] == kNoItem) continue;
+    *ContextSlot(impl, bufferStart, bufferStart + MatchModel_EntryAt(impl, old[i])->pos) = old[i];
+  }
+  FreeMem(old);
+  return true;
 }
 
 }  // namespace
@@ -55,25 +75,23 @@ uint32_t MatchCommonLength(const uint8_t* bufferStart, const uint8_t* a, const u
 bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const uint8_t* p, uint64_t workLimit,
                          int32_t* errorCode, MatchFound* found) {
   *found = MatchFound{kNoItem, 0, 0};
-  const PoolHandle n = FindOrAddNode(impl, MatchHash(p));
-  if (n == kNoItem) {
+  if (2 * (impl->contextCount + 1) > (1u << impl->contextBits) && !GrowContexts(impl, bufferStart)) {
     *errorCode = 9;
     return true;
   }
+  PoolHandle* slot = ContextSlot(impl, bufferStart, p);
   uint64_t work = impl->work;
-  for (PoolHandle e = MemPool_Item<MatchNode>(impl->nodePool, n)->entries; e != kNoItem;) {
+  for (PoolHandle e = *slot; e != kNoItem;) {
     const MatchEntry* entry = MatchModel_EntryAt(impl, e);
     const uint8_t* q = bufferStart + entry->pos;
     const uint32_t length = MatchCommonLength(bufferStart, q, p, kMatchMaxLen);
     work += 1 + length / 8;
     if (work > workLimit) return false;
-    if (length >= kMatchContextBytes) {
-      if (length > found->maxLen) found->maxLen = length;
-      // Strictly longer: among equal lengths the newest, met first, stays chosen.
-      if (length >= entry->minLen && length > found->length) {
-        found->entry = e;
-        found->length = length;
-      }
+    if (length > found->maxLen) found->maxLen = length;
+    // Strictly longer: among equal lengths the newest, met first, stays chosen.
+    if (length >= entry->minLen && length > found->length) {
+      found->entry = e;
+      found->length = length;
     }
     e = entry->next;
   }
@@ -84,13 +102,13 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
     *found = MatchFound{kNoItem, 0, found->maxLen};
     return true;
   }
-  MatchNode* node = MemPool_Item<MatchNode>(impl->nodePool, n);
   MatchEntry* entry = MatchModel_EntryAt(impl, e);
   entry->pos = static_cast<uint32_t>(p - bufferStart);
   entry->minLen = static_cast<uint16_t>(found->maxLen + 1);
   entry->hits = 1;
   entry->flags = found->maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
-  entry->next = node->entries;
-  node->entries = e;
+  if (*slot == kNoItem) impl->contextCount++;
+  entry->next = *slot;
+  *slot = e;
   return true;
 }

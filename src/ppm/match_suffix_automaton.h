@@ -18,8 +18,7 @@ struct SamState {
   uint32_t firstByte;
   PoolHandle trans;     // records of the other transitions (none for the root)
   uint32_t entries;     // match search: oldest entry below, or a skip mark
-  uint32_t cluster;     // match search: newest entry of the 65535-byte suffix this state holds
-  uint32_t newest;      // match search: newest entry of the 99999-byte suffix this state holds
+  uint32_t newest;      // match search: newest entry below, kept where a 65535- or 99999-byte suffix lies
 };
 
 struct SamTransition {
