@@ -50,7 +50,8 @@ bool WideGrow(SuffixAutomaton* sam) {
 }
 
 void WideAdd(SuffixAutomaton* sam, SamHandle state, uint32_t byte, PoolHandle record) {
-  if (2 * (sam->wideCount + 1) > (sam->wideBits == 0 ? 0u : 1u << sam->wideBits) && !WideGrow(sam)) {
+  // Grown past three quarters full: linear probing stays short at that load.
+  if (4 * (static_cast<uint64_t>(sam->wideCount) + 1) > (sam->wideBits == 0 ? 0u : 3ull << sam->wideBits) && !WideGrow(sam)) {
     sam->failed = 1;
     return;
   }
