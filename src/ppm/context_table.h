@@ -4,6 +4,8 @@
 // EscapeEstimator), decodes likewise, updates without coding and halves. Records come from the
 // three pools shared by all tables of one coder and link each other by pool handles; new
 // records go to the heads of their lists, and the symbol list order is part of the format.
+// Exact-key indexes beside the chains find a context or first key in O(1); keys are unique, so
+// they find the very node a walk of the chain would.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include "coding/fast_arith.h"
 #include "ppm/escape_estimator.h"
 #include "ppm/exclusion_set.h"
+#include "ppm/handle_index.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kContextBuckets = 16384;
@@ -27,6 +30,9 @@ struct ContextNode {
   uint32_t secondKey;
   uint16_t total;       // escape count + sum of the symbol counts
   uint16_t escapeCount;
+  uint32_t firstKey;    // the KeyNode's key, for the exact-key index
+  uint16_t numSymbols;  // length of the symbol list
+  uint16_t maxCount;    // largest count in the symbol list (0 when it is empty)
 };
 
 struct KeyNode {
@@ -50,6 +56,12 @@ struct ContextTable {
   ContextPools* pools;        // not owned
   EscapeEstimator* estimator; // not owned
   PoolHandle buckets[kContextBuckets];
+  HandleIndex contextIndex;   // ContextNodes by both keys
+  HandleIndex keyIndex;       // KeyNodes by first key
+  // The context found last, and its keys: a lookup cache that changes nothing observable.
+  mutable PoolHandle lastContext;
+  mutable uint32_t lastFirstKey;
+  mutable uint32_t lastSecondKey;
 };
 
 ContextPools* ContextPools_Create();
@@ -70,6 +82,9 @@ void ContextTable_SetPending(ContextTable* table, uint32_t symbol);
 int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey);
 // The context of the two keys, or null; creates and changes nothing.
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
+
+// Bytes of the table head and its indexes (the records are counted with the pools).
+uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
 inline const SymbolNode* ContextTable_Symbol(const ContextTable* table, PoolHandle symbol) {
   return MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol);

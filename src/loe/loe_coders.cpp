@@ -1,0 +1,122 @@
+// The shared coding routine of coders 9..19 and their coder-table entries. The choice of the
+// entry order depends only on the model state before the byte, so encoder and decoder make
+// it alike and it is never transmitted.
+#include "loe/loe_coders.h"
+
+#include <cstdint>
+
+namespace {
+
+// The chain of orders, highest first; index kChainLength stands for the order-0 model.
+constexpr int kChainLength = 6;
+constexpr int kChain[kChainLength + 1] = {8, 5, 4, 3, 2, 1, 0};
+
+// Order 0 is scored from fixed inputs, whatever the order-0 model holds.
+constexpr int32_t kOrder0P = 64;
+constexpr int32_t kOrder0E = 32;
+
+// Index into kChain of the entry order. Scores compare unsigned, so a negative score ranks
+// above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
+// order, met first.
+int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
+  int bestIndex = 0;
+  uint32_t bestScore = 0;
+  for (int i = 0; i < kChainLength; ++i) {
+    const int order = kChain[i];
+    const LOE_Inputs in =
+        LOE_ScoreContext(coder->tables[order], ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
+    const uint32_t s = score(in.P, in.E);
+    if (i == 0 || s > bestScore) {
+      bestIndex = i;
+      bestScore = s;
+    }
+  }
+  if (score(kOrder0P, kOrder0E) > bestScore) bestIndex = kChainLength;
+  return bestIndex;
+}
+
+// The orders above the entry order are not coded in; they learn the byte, lowest first.
+void UpdateSkippedOrders(PPMcoder* coder, int entryIndex, uint32_t symbol, uint32_t cntx1, uint32_t cntx2) {
+  for (int i = entryIndex - 1; i >= 0; --i) {
+    const int order = kChain[i];
+    ContextTable_Update(coder->tables[order], symbol, ContextFirstKey(order, cntx1),
+                        ContextSecondKey(order, cntx2));
+  }
+}
+
+}  // namespace
+
+int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
+  return kChain[ChooseEntryIndex(coder, cntx1, cntx2, score)];
+}
+
+void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,
+                LOE_ScoreFn score) {
+  ExclusionSet* exclusion = coder->exclusion;
+  ExclusionSet_Clear(exclusion);
+  if (MatchModel_Encode(coder->match, symbol, pos, exclusion) != 0) return;
+
+  const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
+  int i = entryIndex;
+  for (; i < kChainLength; ++i) {
+    const int order = kChain[i];
+    if (ContextTable_Encode(coder->tables[order], symbol, ContextFirstKey(order, cntx1),
+                            ContextSecondKey(order, cntx2), exclusion) == 1)
+      break;
+  }
+  if (i == kChainLength) Order0Model_Encode(coder->order0, symbol, exclusion);
+
+  UpdateSkippedOrders(coder, entryIndex, symbol, cntx1, cntx2);
+}
+
+uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, LOE_ScoreFn score) {
+  ExclusionSet* exclusion = coder->exclusion;
+  ExclusionSet_Clear(exclusion);
+  uint32_t symbol = 0;
+  if (MatchModel_Decode(coder->match, &symbol, pos, exclusion) != 0) return symbol;
+
+  const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
+  int i = entryIndex;
+  for (; i < kChainLength; ++i) {
+    const int order = kChain[i];
+    if (ContextTable_Decode(coder->tables[order], &symbol, ContextFirstKey(order, cntx1),
+                            ContextSecondKey(order, cntx2), exclusion) != 0)
+      break;
+  }
+  if (i == kChainLength) symbol = Order0Model_Decode(coder->order0, exclusion);
+  // Only a damaged stream yields more than a byte; the model then goes on with its low byte.
+  symbol &= 0xFF;
+
+  // Every order passed on the way down holds a pending entry for the byte; fill them lowest
+  // first, as the encoder added the byte to them.
+  for (int j = i - 1; j >= entryIndex; --j) ContextTable_SetPending(coder->tables[kChain[j]], symbol);
+
+  UpdateSkippedOrders(coder, entryIndex, symbol, cntx1, cntx2);
+  return symbol;
+}
+
+namespace {
+
+template <LOE_ScoreFn Score>
+void EncodeWith(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
+  LOE_Encode(coder, symbol, cntx1, cntx2, pos, Score);
+}
+
+template <LOE_ScoreFn Score>
+uint32_t DecodeWith(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
+  return LOE_Decode(coder, cntx1, cntx2, pos, Score);
+}
+
+}  // namespace
+
+const CoderEncode LOE_EncodeEntries[11] = {
+    EncodeWith<LOE_Score9>,  EncodeWith<LOE_Score10>, EncodeWith<LOE_Score11>, EncodeWith<LOE_Score12>,
+    EncodeWith<LOE_Score13>, EncodeWith<LOE_Score14>, EncodeWith<LOE_Score15>, EncodeWith<LOE_Score16>,
+    EncodeWith<LOE_Score17>, EncodeWith<LOE_Score18>, EncodeWith<LOE_Score19>,
+};
+
+const CoderDecode LOE_DecodeEntries[11] = {
+    DecodeWith<LOE_Score9>,  DecodeWith<LOE_Score10>, DecodeWith<LOE_Score11>, DecodeWith<LOE_Score12>,
+    DecodeWith<LOE_Score13>, DecodeWith<LOE_Score14>, DecodeWith<LOE_Score15>, DecodeWith<LOE_Score16>,
+    DecodeWith<LOE_Score17>, DecodeWith<LOE_Score18>, DecodeWith<LOE_Score19>,
+};

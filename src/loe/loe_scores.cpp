@@ -1,0 +1,61 @@
+// The eleven scoring functions of the LOE coders. Terms of the form x * (L(x) - 12) are scaled
+// negative code lengths of an event of probability x / 4096; L(16) - 12 = -8 stands for the
+// cost of a byte coded after an escape. Everything is 32-bit signed arithmetic; the result is
+// handed back as the unsigned 32-bit pattern, which is how scores are compared.
+#include <cstdint>
+
+#include "loe/loe_coders.h"
+#include "loe/tune_params.h"
+#include "support/ilog2.h"
+
+namespace {
+
+constexpr int32_t kOne = 4096;  // probability 1 in the units of P and E
+
+inline int32_t L(int32_t x) { return static_cast<int32_t>(ILog2Floor(static_cast<uint32_t>(x))); }
+
+constexpr int32_t kL16 = 4;  // L(16)
+
+inline uint32_t AsScore(int32_t score) { return static_cast<uint32_t>(score); }
+
+}  // namespace
+
+uint32_t LOE_Score9(int32_t P, int32_t) { return AsScore(P); }
+
+uint32_t LOE_Score10(int32_t P, int32_t E) {
+  const int32_t escapedByte = L(E) - 12 - gLoeByteSize;
+  return AsScore(gLoeEWeight * E * escapedByte + gLoePWeight * P * (L(P) - 12) +
+                 gLoeQWeight * (kOne - P) * escapedByte);
+}
+
+uint32_t LOE_Score11(int32_t P, int32_t E) { return AsScore(15 * (L(P) - 12) + (L(E) - 12)); }
+
+uint32_t LOE_Score12(int32_t P, int32_t E) {
+  return AsScore(P * (L(P) - 12) + (kOne - P) * (L(E) + kL16 - 24));
+}
+
+uint32_t LOE_Score13(int32_t P, int32_t E) {
+  return AsScore(P * (L(P) - 12) + (kOne - P + E) * (kL16 - 12));
+}
+
+uint32_t LOE_Score14(int32_t P, int32_t E) {
+  return AsScore(P * (L(P) - 12) + E * (L(E) - 12) + (kOne - P) * (kL16 - 12));
+}
+
+uint32_t LOE_Score15(int32_t P, int32_t E) {
+  return AsScore(P * (L(P) - 12) + E * (L(E) - 12) + ((kOne - P) << 3) * (L(kOne - P) - 12));
+}
+
+uint32_t LOE_Score16(int32_t P, int32_t E) {
+  return AsScore(P * (L(P) - 12) + (kOne - P) * (L(P) + L(E) + kL16 - 36));
+}
+
+uint32_t LOE_Score17(int32_t P, int32_t E) {
+  return AsScore(P * (L(P) - 12) + (kOne - P) * (L(P) + L(E) + 2 * kL16 - 48));
+}
+
+uint32_t LOE_Score18(int32_t P, int32_t E) { return AsScore(10 * P - E); }
+
+uint32_t LOE_Score19(int32_t P, int32_t E) {
+  return AsScore(E * (L(E) + kL16 - 24) + (kOne - P) * (kL16 - 12));
+}
