@@ -87,6 +87,11 @@ void MatchModel_Free(MatchModel* model) {
 
 MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
   MatchModelImpl* impl = model->impl;
+  // Both searches read the histories of earlier entries through p's: a lookup behind the
+  // latest one (no coder makes it) predicts nothing and is not kept.
+  const uint32_t pos = static_cast<uint32_t>(p - model->bufferStart);
+  if (pos < impl->lastPos) return MatchFound{kNoItem, 0, 0};
+  impl->lastPos = pos;
   impl->lookups++;
   if (impl->fast == nullptr) {
     const bool forced = impl->forceFastAfter != 0 && impl->lookups >= impl->forceFastAfter;

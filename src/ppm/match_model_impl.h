@@ -12,7 +12,6 @@
 #include "support/mem_pool.h"
 
 constexpr uint32_t kMatchContextBytes = 12;
-constexpr uint32_t kMatchBuckets = 65536;
 // minLen is stored modulo 65536: below this length only the oldest entry of a subtree of
 // the reversed-prefix tree can be eligible; at or above it every entry is.
 constexpr uint32_t kMinLenRange = 65536;
@@ -44,6 +43,7 @@ struct MatchModelImpl {
   MatchFastSearch* fast;      // null until the switch
   uint64_t work;              // plain walk: entries visited plus words compared
   uint64_t lookups;
+  uint32_t lastPos;           // offset of the latest lookup: positions only move forward
   uint32_t forceFastAfter;    // tests: 1 + lookups done by the plain walk before the switch (0 = by budget)
 };
 
@@ -57,11 +57,10 @@ inline uint32_t LoadContextWord(const uint8_t* p) {
   return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
          (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
 }
-// Hash of the twelve bytes before p, and its bucket.
+// Hash of the twelve bytes before p.
 inline uint32_t MatchHash(const uint8_t* p) {
   return LoadContextWord(p) ^ RotateLeft32(LoadContextWord(p - 4), 17) ^ RotateLeft32(LoadContextWord(p - 8), 7);
 }
-inline uint32_t MatchBucket(uint32_t hash) { return (hash ^ (hash >> 16)) & 0xFFFF; }
 
 // Longest common suffix of the histories before a and b (a older), counting the twelve
 // context bytes, up to `limit`; the comparison may read bufferStart but nothing before it.

@@ -9,6 +9,9 @@
 #include "ppm/match_model_impl.h"
 #include "support/mem_pool.h"
 
+constexpr uint32_t kMatchBuckets = 65536;
+inline uint32_t MatchBucket(uint32_t hash) { return (hash ^ (hash >> 16)) & 0xFFFF; }
+
 struct MatchReferenceNode {
   PoolHandle entries;   // newest entry first
   PoolHandle nextNode;  // next node of the same bucket
