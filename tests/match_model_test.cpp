@@ -10,6 +10,7 @@
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
 #include "ppm/match_model.h"
+#include "ppm/match_model_impl.h"
 #include "ppm/match_model_reference.h"
 #include "support/history_pad.h"
 
@@ -38,6 +39,15 @@ struct Exclusion {
   }
 };
 
+// Every case runs with the plain walk and with the fast search from the first lookup.
+class MatchModelRules : public ::testing::TestWithParam<bool> {};
+
+MatchModel* NewModel(FastArith* arith, const uint8_t* start, bool fast) {
+  MatchModel* model = MatchModel_Create(arith, start);
+  if (model != nullptr) MatchModel_SwitchAfter(model, fast ? 0 : UINT32_MAX);
+  return model;
+}
+
 // A coder over an output buffer and a match model over a data buffer.
 struct Coding {
   std::vector<uint8_t> out;
@@ -45,6 +55,7 @@ struct Coding {
   FastArith* arith;
   MatchModel* model;
   Coding(const Buffer& data, bool decoding, const std::vector<uint8_t>& stream = {}) : out(1 << 16, 0) {
+    const bool fast = MatchModelRules::GetParam();
     std::copy(stream.begin(), stream.end(), out.begin());
     bitio = BitIO_Init(out.data(), out.size());
     arith = FastArithInit(bitio);
@@ -54,7 +65,7 @@ struct Coding {
     } else {
       FastArithEncodeStart(arith);
     }
-    model = MatchModel_Create(arith, data.start());
+    model = NewModel(arith, data.start(), fast);
   }
   ~Coding() {
     MatchModel_Free(model);
@@ -65,7 +76,7 @@ struct Coding {
 
 const std::string kContext = "0123456789AB";
 
-TEST(MatchModel, FirstOccurrenceIsInsertedWithMinLenOneAndSecondPredicts) {
+TEST_P(MatchModelRules, FirstOccurrenceIsInsertedWithMinLenOneAndSecondPredicts) {
   // X ctx c ... Y ctx ? ... Z ctx ?: the histories agree on the twelve bytes only.
   const std::string text = "X" + kContext + "c" + "pq" + "Y" + kContext + "c" + "rs" + "Z" + kContext + "?";
   Buffer data(text);
@@ -94,7 +105,7 @@ TEST(MatchModel, FirstOccurrenceIsInsertedWithMinLenOneAndSecondPredicts) {
 
 // A wrong prediction at length 12 raises minLen to 22: a later history that agrees with
 // the entry for L bytes is predicted from it only when L >= 22.
-TEST(MatchModel, WrongPredictionRaisesMinLenByTenAndExcludesTheByte) {
+TEST_P(MatchModelRules, WrongPredictionRaisesMinLenByTenAndExcludesTheByte) {
   struct Case {
     size_t agreeing;  // bytes before the context that the third history shares with the first
     bool chosen;
@@ -129,7 +140,7 @@ TEST(MatchModel, WrongPredictionRaisesMinLenByTenAndExcludesTheByte) {
   }
 }
 
-TEST(MatchModel, ExcludedPredictionIsNotCodedAndLeavesTheEntry) {
+TEST_P(MatchModelRules, ExcludedPredictionIsNotCodedAndLeavesTheEntry) {
   const std::string text = "X" + kContext + "c" + "Y" + kContext + "c" + "Z" + kContext + "?";
   Buffer data(text);
   Coding c(data, false);
@@ -158,7 +169,7 @@ TEST(MatchModel, ExcludedPredictionIsNotCodedAndLeavesTheEntry) {
 }
 
 // Only a few positions are looked up, so the long comparisons stay cheap.
-TEST(MatchModel, MatchStopsAt99999AndEqualLengthsChooseTheNewer) {
+TEST_P(MatchModelRules, MatchStopsAt99999AndEqualLengthsChooseTheNewer) {
   const std::string text(200100, 'a');
   Buffer data(text);
   Coding c(data, false);
@@ -175,7 +186,7 @@ TEST(MatchModel, MatchStopsAt99999AndEqualLengthsChooseTheNewer) {
 }
 
 // Twelve-byte contexts with the same 32-bit hash, and with the same bucket only.
-TEST(MatchModel, CollidingContextsAreToldApartByTheirBytes) {
+TEST_P(MatchModelRules, CollidingContextsAreToldApartByTheirBytes) {
   auto bytesOf = [](uint32_t w2, uint32_t w1, uint32_t w0) {
     std::string s;
     for (uint32_t w : {w2, w1, w0})
@@ -205,16 +216,22 @@ TEST(MatchModel, CollidingContextsAreToldApartByTheirBytes) {
 
 // The older history runs into the first byte of the pad: that byte is still compared, the
 // byte before it never is (it equals the others here, so reading it would lengthen the match).
-TEST(MatchModel, ComparisonStopsAtThePadStart) {
+TEST_P(MatchModelRules, ComparisonStopsAtThePadStart) {
   std::vector<uint8_t> memory(200, 'a');
   const uint8_t* bufferStart = memory.data() + 1;
-  EXPECT_EQ(MatchLengthBackward(bufferStart, bufferStart + 20, bufferStart + 50), 20u);
-  EXPECT_EQ(MatchLengthBackward(bufferStart, bufferStart + 12, bufferStart + 50), 12u);
-  memory[1] = 'b';
-  EXPECT_EQ(MatchLengthBackward(bufferStart, bufferStart + 20, bufferStart + 50), 19u);
+  for (auto length : {+[](const uint8_t* s, const uint8_t* a, const uint8_t* b) { return MatchLengthBackward(s, a, b); },
+                      +[](const uint8_t* s, const uint8_t* a, const uint8_t* b) {
+                        return MatchCommonLength(s, a, b, kMatchMaxLen);
+                      }}) {
+    memory[1] = 'a';
+    EXPECT_EQ(length(bufferStart, bufferStart + 20, bufferStart + 50), 20u);
+    EXPECT_EQ(length(bufferStart, bufferStart + 12, bufferStart + 50), 12u);
+    memory[1] = 'b';
+    EXPECT_EQ(length(bufferStart, bufferStart + 20, bufferStart + 50), 19u);
+  }
 
   memory[1] = 'a';
-  MatchModel* model = MatchModel_Create(nullptr, bufferStart);
+  MatchModel* model = NewModel(nullptr, bufferStart, GetParam());
   ASSERT_NE(model, nullptr);
   MatchModel_Find(model, bufferStart + 20);
   const MatchChoice choice = MatchModel_Find(model, bufferStart + 50);
@@ -224,7 +241,7 @@ TEST(MatchModel, ComparisonStopsAtThePadStart) {
 }
 
 // The decoder makes the encoder's calls and restores every byte the model coded.
-TEST(MatchModel, DecoderFollowsTheEncoder) {
+TEST_P(MatchModelRules, DecoderFollowsTheEncoder) {
   std::string text;
   for (int i = 0; i < 60; ++i) text += "the cat sat on the mat; " + std::to_string(i % 7) + " dogs ran. ";
   Buffer data(text);
@@ -258,5 +275,8 @@ TEST(MatchModel, DecoderFollowsTheEncoder) {
   }
   EXPECT_GT(coded, static_cast<int>(text.size()) / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(PlainAndFast, MatchModelRules, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Fast" : "Plain"; });
 
 }  // namespace

@@ -1,28 +1,52 @@
 #include "ppm/match_model.h"
 
-#include "ppm/match_model_reference.h"
+#include "ppm/match_model_fast.h"
+#include "ppm/match_model_impl.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
-
-struct MatchModelImpl {
-  MatchModelReference* search;
-};
 
 namespace {
 
 constexpr uint32_t kMatchOrder = 9;
+// The plain walk may spend this much work per lookup on average (plus a start-up allowance)
+// before the run switches to the fast search; ordinary text stays far below it.
+constexpr uint64_t kWorkPerLookup = 12;
+constexpr uint64_t kWorkAllowance = uint64_t{1} << 20;
+// A wrong prediction at this length or longer wraps minLen.
+constexpr uint32_t kWrapsOnWrong = kMinLenRange - kMatchWrongPenalty;
 
-MatchEntry* EntryOf(const MatchModel* model, uint32_t entry) {
-  return MatchModelReference_Entry(model->impl->search, entry);
-}
+MatchEntry* EntryOf(const MatchModel* model, uint32_t entry) { return MatchModel_EntryAt(model->impl, entry); }
 
 // The situation of a prediction: one candidate with escape count 1 and total hits + 1.
 EscapeSituation PredictionSituation(const uint8_t* p, const MatchEntry* entry) {
   return EscapeSituation{Cntx1Of(p), 1, entry->hits + 1, 1, kMatchOrder};
 }
 
-void RecordWrong(MatchEntry* entry, uint32_t length) {
-  entry->minLen = static_cast<uint16_t>(length + kMatchWrongPenalty);
+void FreePlainWalk(MatchModelImpl* impl) {
+  FreeMem(impl->contexts);
+  impl->contexts = nullptr;
+  impl->contextBits = 0;
+}
+
+bool SwitchToFastSearch(MatchModel* model) {
+  MatchModelImpl* impl = model->impl;
+  impl->fast = MatchFastSearch_Create(model->bufferStart);
+  if (impl->fast == nullptr) return false;
+  MatchFastSearch_Build(impl->fast, impl, impl->entryPool->carved);
+  FreePlainWalk(impl);
+  return true;
+}
+
+MatchFound FindWithFastSearch(MatchModel* model, const uint8_t* p) {
+  MatchModelImpl* impl = model->impl;
+  const PoolHandle fresh = MemPool_Alloc(impl->entryPool, true);
+  if (fresh == kNoItem) {
+    model->errorCode = 9;
+    return MatchFound{kNoItem, 0, 0};
+  }
+  const MatchFound found = MatchFastSearch_Find(impl->fast, impl, p, fresh);
+  if (impl->fast->failed != 0) model->errorCode = 9;
+  return found;
 }
 
 }  // namespace
@@ -32,10 +56,16 @@ MatchModel* MatchModel_Create(FastArith* coder, const uint8_t* bufferStart) {
   if (model == nullptr) return nullptr;
   model->coder = coder;
   model->bufferStart = bufferStart;
-  model->impl = static_cast<MatchModelImpl*>(AllocClear(sizeof(MatchModelImpl), kAllocClearFlag));
-  if (model->impl != nullptr) model->impl->search = MatchModelReference_Create(bufferStart);
+  auto* impl = static_cast<MatchModelImpl*>(AllocClear(sizeof(MatchModelImpl), kAllocClearFlag));
+  model->impl = impl;
+  if (impl != nullptr) {
+    impl->entryPool = MemPool_Create(sizeof(MatchEntry), kPoolBlockItems, kPoolBlockItems);
+    impl->contextBits = kMatchContextBitsAtStart;
+    impl->contexts = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << impl->contextBits, kAllocClearFlag));
+  }
   model->estimator = EscapeEstimator_Create(coder);
-  if (model->impl == nullptr || model->impl->search == nullptr || model->estimator == nullptr) {
+  if (impl == nullptr || impl->entryPool == nullptr || impl->contexts == nullptr ||
+      model->estimator == nullptr) {
     MatchModel_Free(model);
     return nullptr;
   }
@@ -45,17 +75,58 @@ MatchModel* MatchModel_Create(FastArith* coder, const uint8_t* bufferStart) {
 void MatchModel_Free(MatchModel* model) {
   if (model == nullptr) return;
   EscapeEstimator_Free(model->estimator);
-  if (model->impl != nullptr) MatchModelReference_Free(model->impl->search);
-  FreeMem(model->impl);
+  MatchModelImpl* impl = model->impl;
+  if (impl != nullptr) {
+    if (impl->entryPool != nullptr) MemPool_Destroy(impl->entryPool);
+    FreePlainWalk(impl);
+    MatchFastSearch_Free(impl->fast);
+    FreeMem(impl);
+  }
   FreeMem(model);
 }
 
+MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
+  MatchModelImpl* impl = model->impl;
+  // Both searches read the histories of earlier entries through p's: a lookup behind the
+  // latest one (no coder makes it) predicts nothing and is not kept.
+  const uint32_t pos = static_cast<uint32_t>(p - model->bufferStart);
+  if (pos < impl->lastPos) return MatchFound{kNoItem, 0, 0};
+  impl->lastPos = pos;
+  impl->lookups++;
+  if (impl->fast == nullptr) {
+    const bool forced = impl->forceFastAfter != 0 && impl->lookups >= impl->forceFastAfter;
+    const uint64_t limit =
+        impl->forceFastAfter == kNeverSwitch ? UINT64_MAX : kWorkPerLookup * impl->lookups + kWorkAllowance;
+    MatchFound found;
+    if (!forced && MatchPlainWalk_Find(impl, model->bufferStart, p, limit, &model->errorCode, &found)) return found;
+    if (!SwitchToFastSearch(model)) {
+      // No memory for the fast search: carry on with the plain walk, unbounded.
+      model->errorCode = 9;
+      MatchPlainWalk_Find(impl, model->bufferStart, p, UINT64_MAX, &model->errorCode, &found);
+      return found;
+    }
+  }
+  return FindWithFastSearch(model, p);
+}
+
 MatchChoice MatchModel_Find(MatchModel* model, const uint8_t* p) {
-  MatchModelReference* search = model->impl->search;
-  const MatchLookup found = MatchModelReference_Find(search, p);
-  if (search->errorCode != 0) model->errorCode = search->errorCode;
+  const MatchFound found = MatchModel_FindFull(model, p);
   if (found.entry == kNoItem) return MatchChoice{kNoItem, 0, nullptr};
   return MatchChoice{found.entry, found.length, model->bufferStart + EntryOf(model, found.entry)->pos};
+}
+
+void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
+  MatchEntry* e = EntryOf(model, entry);
+  if (e->hits < UINT32_MAX - 1) e->hits++;  // hits + 1 stays a valid total
+}
+
+void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
+  MatchEntry* e = EntryOf(model, entry);
+  e->minLen = static_cast<uint16_t>(length + kMatchWrongPenalty);
+  if (length >= kWrapsOnWrong && (e->flags & kEntryIrregular) == 0) {
+    e->flags |= kEntryIrregular;
+    if (model->impl->fast != nullptr) MatchFastSearch_NoteIrregular(model->impl->fast, model->impl, entry);
+  }
 }
 
 int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, ExclusionSet* exclusion) {
@@ -63,15 +134,14 @@ int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, Excl
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  MatchEntry* entry = EntryOf(model, choice.entry);
-  const EscapeSituation situation = PredictionSituation(p, entry);
+  const EscapeSituation situation = PredictionSituation(p, EntryOf(model, choice.entry));
   if (symbol == predicted) {
     EscapeEstimator_Encode(model->estimator, false, situation);
-    entry->hits++;
+    MatchModel_NoteRight(model, choice.entry);
     return -1;
   }
   EscapeEstimator_Encode(model->estimator, true, situation);
-  RecordWrong(entry, choice.length);
+  MatchModel_NoteWrong(model, choice.entry, choice.length);
   ExclusionSet_Add(exclusion, predicted);
   return 0;
 }
@@ -81,16 +151,28 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  MatchEntry* entry = EntryOf(model, choice.entry);
-  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, entry)) == kNoEscape) {
+  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, EntryOf(model, choice.entry))) == kNoEscape) {
     *symbol = predicted;
-    entry->hits++;
+    MatchModel_NoteRight(model, choice.entry);
     return 1;
   }
   ExclusionSet_Add(exclusion, predicted);
-  RecordWrong(entry, choice.length);
+  MatchModel_NoteWrong(model, choice.entry, choice.length);
   return 0;
 }
 
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->minLen; }
 uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->hits; }
+
+void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups) {
+  model->impl->forceFastAfter = lookups == UINT32_MAX ? kNeverSwitch : lookups + 1;
+}
+bool MatchModel_UsesFastSearch(const MatchModel* model) { return model->impl->fast != nullptr; }
+
+uint64_t MatchModel_BytesReserved(const MatchModel* model) {
+  const MatchModelImpl* impl = model->impl;
+  uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + MemPool_BytesReserved(impl->entryPool);
+  if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
+  if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);
+  return bytes;
+}

@@ -30,8 +30,8 @@ MatchModelReference* MatchModelReference_Create(const uint8_t* bufferStart) {
   auto* model = static_cast<MatchModelReference*>(AllocClear(sizeof(MatchModelReference), kAllocClearFlag));
   if (model == nullptr) return nullptr;
   model->bufferStart = bufferStart;
-  model->entryPool = MemPool_Create(sizeof(MatchEntry), kPoolBlockItems, kPoolBlockItems);
-  model->nodePool = MemPool_Create(sizeof(MatchNode), kPoolBlockItems, kPoolBlockItems);
+  model->entryPool = MemPool_Create(sizeof(MatchReferenceEntry), kPoolBlockItems, kPoolBlockItems);
+  model->nodePool = MemPool_Create(sizeof(MatchReferenceNode), kPoolBlockItems, kPoolBlockItems);
   model->buckets = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) * kMatchBuckets, kAllocClearFlag));
   if (model->entryPool == nullptr || model->nodePool == nullptr || model->buckets == nullptr) {
     MatchModelReference_Free(model);
@@ -53,13 +53,13 @@ namespace {
 PoolHandle FindOrAddNode(MatchModelReference* model, uint32_t hash) {
   PoolHandle* head = &model->buckets[MatchBucket(hash)];
   for (PoolHandle n = *head; n != kNoItem;) {
-    const MatchNode* node = MemPool_Item<MatchNode>(model->nodePool, n);
+    const MatchReferenceNode* node = MemPool_Item<MatchReferenceNode>(model->nodePool, n);
     if (node->key == hash) return n;
     n = node->nextNode;
   }
   const PoolHandle n = MemPool_Alloc(model->nodePool, true);
   if (n == kNoItem) return kNoItem;
-  MatchNode* node = MemPool_Item<MatchNode>(model->nodePool, n);
+  MatchReferenceNode* node = MemPool_Item<MatchReferenceNode>(model->nodePool, n);
   node->key = hash;
   node->entries = kNoItem;
   node->nextNode = *head;
@@ -77,8 +77,8 @@ MatchLookup MatchModelReference_Find(MatchModelReference* model, const uint8_t* 
     return found;
   }
   const uint8_t* bufferStart = model->bufferStart;
-  for (PoolHandle e = MemPool_Item<MatchNode>(model->nodePool, n)->entries; e != kNoItem;) {
-    const MatchEntry* entry = MatchModelReference_Entry(model, e);
+  for (PoolHandle e = MemPool_Item<MatchReferenceNode>(model->nodePool, n)->entries; e != kNoItem;) {
+    const MatchReferenceEntry* entry = MatchModelReference_Entry(model, e);
     const uint8_t* q = bufferStart + entry->pos;
     if (std::memcmp(q - kMatchContextBytes, p - kMatchContextBytes, kMatchContextBytes) == 0) {
       const uint32_t length = MatchLengthBackward(bufferStart, q, p);
@@ -96,8 +96,8 @@ MatchLookup MatchModelReference_Find(MatchModelReference* model, const uint8_t* 
     model->errorCode = 9;
     return MatchLookup{kNoItem, 0, found.maxLen};
   }
-  MatchNode* node = MemPool_Item<MatchNode>(model->nodePool, n);
-  MatchEntry* entry = MatchModelReference_Entry(model, e);
+  MatchReferenceNode* node = MemPool_Item<MatchReferenceNode>(model->nodePool, n);
+  MatchReferenceEntry* entry = MatchModelReference_Entry(model, e);
   entry->pos = static_cast<uint32_t>(p - bufferStart);
   entry->minLen = static_cast<uint16_t>(found.maxLen + 1);
   entry->hits = 1;

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
-#include "ppm/match_model.h"
+#include "ppm/match_model_impl.h"
 #include "support/mem_pool.h"
 
-constexpr uint32_t kMatchContextBytes = 12;
 constexpr uint32_t kMatchBuckets = 65536;
+inline uint32_t MatchBucket(uint32_t hash) { return (hash ^ (hash >> 16)) & 0xFFFF; }
 
-struct MatchNode {
+struct MatchReferenceNode {
   PoolHandle entries;   // newest entry first
   PoolHandle nextNode;  // next node of the same bucket
   uint32_t key;         // the full hash value
@@ -20,7 +20,7 @@ struct MatchNode {
 
 // The twelve context bytes and the predicted byte are read from the buffer at pos; nothing
 // is ever removed, so no link to the newer entry is needed.
-struct MatchEntry {
+struct MatchReferenceEntry {
   PoolHandle next;      // older entry of the same node
   uint32_t pos;         // position, as an offset from the first byte of the history pad
   uint32_t hits;        // 1 at insertion, plus one per right prediction; never wraps
@@ -48,23 +48,9 @@ void MatchModelReference_Free(MatchModelReference* model);
 // reports none.
 MatchLookup MatchModelReference_Find(MatchModelReference* model, const uint8_t* p);
 
-inline MatchEntry* MatchModelReference_Entry(const MatchModelReference* model, PoolHandle entry) {
-  return MemPool_Item<MatchEntry>(model->entryPool, entry);
+inline MatchReferenceEntry* MatchModelReference_Entry(const MatchModelReference* model, PoolHandle entry) {
+  return MemPool_Item<MatchReferenceEntry>(model->entryPool, entry);
 }
-
-inline uint32_t RotateLeft32(uint32_t x, uint32_t bits) { return (x << bits) | (x >> (32 - bits)); }
-
-// Hash of the twelve bytes before p and its bucket.
-inline uint32_t MatchHash(const uint8_t* p) {
-  const uint32_t w0 = (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
-                      (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
-  const uint32_t w1 = (static_cast<uint32_t>(p[-8]) << 24) | (static_cast<uint32_t>(p[-7]) << 16) |
-                      (static_cast<uint32_t>(p[-6]) << 8) | p[-5];
-  const uint32_t w2 = (static_cast<uint32_t>(p[-12]) << 24) | (static_cast<uint32_t>(p[-11]) << 16) |
-                      (static_cast<uint32_t>(p[-10]) << 8) | p[-9];
-  return w0 ^ RotateLeft32(w1, 17) ^ RotateLeft32(w2, 7);
-}
-inline uint32_t MatchBucket(uint32_t hash) { return (hash ^ (hash >> 16)) & 0xFFFF; }
 
 // Match length of two positions a < b whose twelve preceding bytes are equal: 12 plus the
 // equal pairs further back, up to kMatchMaxLen, never reading before bufferStart.

@@ -1,0 +1,265 @@
+#include "ppm/match_model_fast.h"
+
+#include "support/alloc.h"
+
+namespace {
+
+constexpr uint32_t kSkipMark = 0x80000000u;  // in SamState::entries: failed, skip to the state below the mark
+constexpr uint32_t kCappedDepth = kMatchMaxLen;
+constexpr uint32_t kClusterDepth = kAllEligibleLen;
+
+// --- irregular entries per context hash -------------------------------------------------
+
+PoolHandle* IrregularSlot(MatchFastSearch* fast, uint32_t hash, bool create) {
+  if (create && 2 * (fast->irregularCount + 1) > fast->irregularCap) {
+    const uint32_t oldCap = fast->irregularCap;
+    uint32_t* oldKeys = fast->irregularKeys;
+    PoolHandle* oldHeads = fast->irregularHeads;
+    const uint32_t cap = oldCap == 0 ? 1024 : 2 * oldCap;
+    auto* keys = static_cast<uint32_t*>(AllocClear(sizeof(uint32_t) * cap, kAllocClearFlag));
+    auto* heads = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) * cap, kAllocClearFlag));
+    if (keys == nullptr || heads == nullptr) {
+      FreeMem(keys);
+      FreeMem(heads);
+      fast->failed = 1;
+      return nullptr;
+    }
+    for (uint32_t i = 0; i < oldCap; ++i) {
+      if (oldHeads[i] == 0) continue;
+      uint32_t j = (oldKeys[i] * 0x9E3779B1u) & (cap - 1);
+      while (heads[j] != 0) j = (j + 1) & (cap - 1);
+      keys[j] = oldKeys[i];
+      heads[j] = oldHeads[i];
+    }
+    FreeMem(oldKeys);
+    FreeMem(oldHeads);
+    fast->irregularKeys = keys;
+    fast->irregularHeads = heads;
+    fast->irregularCap = cap;
+  }
+  if (fast->irregularCap == 0) return nullptr;
+  const uint32_t mask = fast->irregularCap - 1;
+  for (uint32_t j = (hash * 0x9E3779B1u) & mask;; j = (j + 1) & mask) {
+    if (fast->irregularHeads[j] == 0) {
+      if (!create) return nullptr;
+      fast->irregularKeys[j] = hash;
+      fast->irregularCount++;
+      return &fast->irregularHeads[j];
+    }
+    if (fast->irregularKeys[j] == hash) return &fast->irregularHeads[j];
+  }
+}
+
+// Links an irregular entry into its context's list, which stays newest first.
+void LinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  PoolHandle* link = IrregularSlot(fast, MatchHash(fast->bufferStart + e->pos), true);
+  if (link == nullptr) return;
+  while (*link > entry) link = &MatchModel_EntryAt(impl, *link)->next;
+  e->next = *link;
+  *link = entry;
+}
+
+// --- the automaton, with the search's fields kept right across clones -------------------
+
+void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
+  SuffixAutomaton* sam = fast->sam;
+  while (sam->length < offset && sam->failed == 0) {
+    const uint32_t byte = fast->bufferStart[sam->length];
+    const SamExtension step = SuffixAutomaton_Extend(sam, byte);
+    if (step.clone != 0) {
+      SamState* clone = SamAt(sam, step.clone);
+      SamState* split = SamAt(sam, step.split);
+      // The clone's subtree is the split state's plus the new (empty) leaf: same oldest entry,
+      // and a failed split state means a failed clone (shorter, same oldest entry).
+      // Same for the newest entry, which the clone needs if one of the two depths lies in it.
+      clone->entries = split->entries;
+      clone->newest = split->newest;
+      SamTracker_NoteClone(&fast->cluster, sam, step);
+      SamTracker_NoteClone(&fast->capped, sam, step);
+    }
+    if (sam->failed != 0) break;
+    SamTracker_Advance(&fast->cluster, sam, byte);
+    SamTracker_Advance(&fast->capped, sam, byte);
+  }
+  if (sam->failed != 0) fast->failed = 1;
+}
+
+// Marks the empty states above the new leaf as holding `entry`, and returns the first state
+// that already held an entry (0 if none): the deepest common suffix with any earlier entry.
+SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
+  SuffixAutomaton* sam = fast->sam;
+  for (SamHandle v = sam->last; v != 0;) {
+    SamState* s = SamAt(sam, v);
+    if (s->entries != 0) return v;
+    s->entries = entry;
+    v = s->link;
+  }
+  return 0;
+}
+
+void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  if (fast->cluster.state != 0) {
+    SamState* c = SamAt(fast->sam, fast->cluster.state);
+    e->nextInCluster = c->newest;
+    c->newest = entry;
+  }
+  if (fast->capped.state != 0) SamAt(fast->sam, fast->capped.state)->newest = entry;
+  if ((e->flags & kEntryIrregular) != 0) LinkIrregular(fast, impl, entry);
+}
+
+// Common length of the histories before older and newer, of which `known` bytes agree,
+// where `limit` is at least the true length (so the result is exact and can be kept).
+uint32_t ExactCommonLength(MatchFastSearch* fast, uint32_t older, uint32_t newer, uint32_t known, uint32_t limit) {
+  const uint8_t* start = fast->bufferStart;
+  uint32_t length;
+  const uint32_t gap = newer - fast->newerPos;
+  if (fast->newerPos != 0 && newer > fast->newerPos && older > fast->olderPos && older - fast->olderPos == gap) {
+    // The new histories are the old ones with `gap` bytes more.
+    length = MatchCommonLength(start, start + older, start + newer, gap);
+    if (length == gap) length += fast->agreeing;
+    if (length > limit) length = limit;
+  } else {
+    length = MatchCommonLengthFrom(start, start + older, start + newer, known, limit);
+  }
+  fast->olderPos = older;
+  fast->newerPos = newer;
+  fast->agreeing = length;
+  return length;
+}
+
+// --- the three kinds of candidates -------------------------------------------------------
+
+// Deepest state at or above `from` (below kAllEligibleLen) whose oldest entry is eligible
+// there; that entry matches exactly the state's len.
+MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHandle from) {
+  SuffixAutomaton* sam = fast->sam;
+  SamHandle v = from;
+  for (;;) {
+    // Skip failed states, halving the skip paths as they are walked.
+    SamState* s = SamAt(sam, v);
+    while ((s->entries & kSkipMark) != 0) {
+      const SamHandle up = s->entries & ~kSkipMark;
+      SamState* u = SamAt(sam, up);
+      if ((u->entries & kSkipMark) != 0) s->entries = u->entries;
+      v = up;
+      s = u;
+    }
+    if (s->len < kMatchContextBytes) return MatchFound{0, 0, 0};
+    const MatchEntry* oldest = MatchModel_EntryAt(impl, s->entries);
+    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= s->len) return MatchFound{s->entries, s->len, 0};
+    s->entries = kSkipMark | s->link;
+    v = s->link;
+  }
+}
+
+// Entries whose minLen wrapped can be eligible anywhere: checked one by one, newest first,
+// against the best so far (longer wins, the newer of equal lengths).
+void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest,
+                         MatchFound* best) {
+  PoolHandle* head = IrregularSlot(fast, MatchHash(p), false);
+  if (head == nullptr) return;
+  for (PoolHandle w = *head; w != 0;) {
+    if (best->length == deepest && best->entry > w) return;
+    const MatchEntry* e = MatchModel_EntryAt(impl, w);
+    uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
+    const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
+    if (need < toBeat) need = toBeat;
+    if (need <= deepest) {
+      const uint32_t length = ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
+      if (length >= need) {
+        best->entry = w;
+        best->length = length;
+      }
+    }
+    w = e->next;
+  }
+}
+
+// Every entry matching at least 65535 bytes is eligible: the newest of those matching
+// `deepest` bytes, among the entries sharing the 65535 bytes before p.
+MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest) {
+  const SamState* c = SamAt(fast->sam, fast->cluster.state);
+  for (PoolHandle i = c->newest; i != 0;) {
+    const MatchEntry* e = MatchModel_EntryAt(impl, i);
+    if (e->pos >= deepest &&
+        ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), kClusterDepth, deepest) == deepest)
+      return MatchFound{i, deepest, 0};
+    i = e->nextInCluster;
+  }
+  return MatchFound{0, 0, 0};
+}
+
+}  // namespace
+
+MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart) {
+  auto* fast = static_cast<MatchFastSearch*>(AllocClear(sizeof(MatchFastSearch), kAllocClearFlag));
+  if (fast == nullptr) return nullptr;
+  fast->bufferStart = bufferStart;
+  fast->cluster.depth = kClusterDepth;
+  fast->capped.depth = kCappedDepth;
+  fast->sam = SuffixAutomaton_Create();
+  if (fast->sam == nullptr) {
+    MatchFastSearch_Free(fast);
+    return nullptr;
+  }
+  return fast;
+}
+
+void MatchFastSearch_Free(MatchFastSearch* fast) {
+  if (fast == nullptr) return;
+  SuffixAutomaton_Free(fast->sam);
+  FreeMem(fast->irregularKeys);
+  FreeMem(fast->irregularHeads);
+  FreeMem(fast);
+}
+
+uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
+  return sizeof(MatchFastSearch) + SuffixAutomaton_BytesReserved(fast->sam) +
+         static_cast<uint64_t>(fast->irregularCap) * 8;
+}
+
+void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t entryCount) {
+  for (PoolHandle h = 1; h <= entryCount && fast->failed == 0; ++h) {
+    MatchEntry* e = MatchModel_EntryAt(impl, h);
+    ReadUpTo(fast, e->pos);
+    if (fast->failed != 0) break;
+    TakeInLeaf(fast, h);
+    e->next = 0;
+    e->nextInCluster = 0;
+    FileEntry(fast, impl, h);
+  }
+}
+
+MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, PoolHandle fresh) {
+  MatchFound found = {0, 0, 0};
+  ReadUpTo(fast, static_cast<uint32_t>(p - fast->bufferStart));
+  if (fast->failed != 0) return found;
+  const SamHandle deepestState = TakeInLeaf(fast, fresh);
+  const uint32_t deepest = deepestState == 0 ? 0 : SamAt(fast->sam, deepestState)->len;
+  if (deepest >= kMatchContextBytes) {
+    if (deepest >= kMatchMaxLen) {
+      found = MatchFound{SamAt(fast->sam, fast->capped.state)->newest, kMatchMaxLen, 0};
+    } else if (deepest >= kAllEligibleLen) {
+      found = NewestOfDeepest(fast, impl, p, deepest);
+    } else {
+      found = RegularCandidate(fast, impl, deepestState);
+      IrregularCandidates(fast, impl, p, deepest, &found);
+    }
+    found.maxLen = deepest < kMatchMaxLen ? deepest : kMatchMaxLen;
+  }
+  MatchEntry* e = MatchModel_EntryAt(impl, fresh);
+  e->pos = static_cast<uint32_t>(p - fast->bufferStart);
+  e->hits = 1;
+  e->minLen = static_cast<uint16_t>(found.maxLen + 1);
+  e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
+  e->next = 0;
+  e->nextInCluster = 0;
+  FileEntry(fast, impl, fresh);
+  return found;
+}
+
+void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  LinkIrregular(fast, impl, entry);
+}

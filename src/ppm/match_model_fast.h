@@ -1,0 +1,38 @@
+// The match model's search over the buffer's suffix automaton. Every state knows the oldest
+// entry below it in the tree of reversed prefixes; below 65535 only that entry can be
+// eligible at the state, so failed states are skipped for good. Entries whose minLen wrapped
+// are kept per context and checked one by one; at 65535 bytes and more every entry is
+// eligible and the newest of the deepest match wins, found per 65535- and 99999-byte suffix.
+#pragma once
+
+#include <cstdint>
+
+#include "ppm/match_model_impl.h"
+#include "ppm/match_suffix_automaton.h"
+
+struct MatchFastSearch {
+  const uint8_t* bufferStart;
+  SuffixAutomaton* sam;
+  SamTracker cluster;     // state of the 65535 bytes before the position
+  SamTracker capped;      // state of the 99999 bytes before it
+  uint32_t* irregularKeys;       // open addressing by context hash
+  PoolHandle* irregularHeads;    // newest irregular entry of the context, 0 = free slot
+  uint32_t irregularCap;         // power of two
+  uint32_t irregularCount;
+  int32_t failed;
+  // The last common length measured: the histories before olderPos and newerPos agree for
+  // exactly `agreeing` bytes. A later pair at the same distance extends it cheaply.
+  uint32_t olderPos;
+  uint32_t newerPos;
+  uint32_t agreeing;
+};
+
+MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart);
+void MatchFastSearch_Free(MatchFastSearch* fast);
+// Takes in entries 1..entryCount of the pool, as if each had been found in turn.
+void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t entryCount);
+// Chooses for position p and inserts the (already allocated) entry `fresh` for it.
+MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, PoolHandle fresh);
+// An entry's minLen wrapped after a wrong prediction.
+void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry);
+uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast);

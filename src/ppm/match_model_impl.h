@@ -1,0 +1,92 @@
+// Storage of the match model: its entries (one per position looked up), and the two ways of
+// finding the chosen one. The plain walk visits every entry of a twelve-byte context (only
+// those: its index is by the twelve bytes, not by their 32-bit hash, whose collisions would
+// only add entries that never match); when
+// its work outgrows a budget the model switches, once per run, to the search over the
+// buffer's suffix automaton (match_model_fast.h), which makes the same choices.
+#pragma once
+
+#include <cstdint>
+
+#include "ppm/match_model.h"
+#include "support/mem_pool.h"
+
+constexpr uint32_t kMatchContextBytes = 12;
+// minLen is stored modulo 65536: below this length only the oldest entry of a subtree of
+// the reversed-prefix tree can be eligible; at or above it every entry is.
+constexpr uint32_t kMinLenRange = 65536;
+constexpr uint32_t kAllEligibleLen = kMinLenRange - 1;
+
+constexpr uint32_t kMatchContextBitsAtStart = 12;
+constexpr uint32_t kNeverSwitch = UINT32_MAX;
+
+constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible below its maxLen
+
+struct MatchEntry {
+  PoolHandle next;      // plain walk: older entry of the node; fast search: older irregular entry
+  uint32_t pos;         // offset of the position from the first byte of the history pad
+  uint32_t hits;        // 1 at insertion, plus one per right prediction; never wraps
+  uint16_t minLen;      // modulo 65536
+  uint16_t flags;
+  PoolHandle nextInCluster;  // fast search: older entry with the same 65535 preceding bytes
+};
+
+struct MatchFastSearch;
+
+struct MatchModelImpl {
+  MemPool* entryPool;
+  // Plain walk: the newest entry of every twelve-byte context, open addressing by a hash of
+  // the bytes (read back from the buffer at the entry's position to tell contexts apart).
+  PoolHandle* contexts;
+  uint32_t contextBits;       // capacity 1 << contextBits
+  uint32_t contextCount;
+  MatchFastSearch* fast;      // null until the switch
+  uint64_t work;              // plain walk: entries visited plus words compared
+  uint64_t lookups;
+  uint32_t lastPos;           // offset of the latest lookup: positions only move forward
+  uint32_t forceFastAfter;    // tests: 1 + lookups done by the plain walk before the switch (0 = by budget)
+};
+
+inline MatchEntry* MatchModel_EntryAt(const MatchModelImpl* impl, PoolHandle entry) {
+  return MemPool_Item<MatchEntry>(impl->entryPool, entry);
+}
+
+inline uint32_t RotateLeft32(uint32_t x, uint32_t bits) { return (x << bits) | (x >> (32 - bits)); }
+
+inline uint32_t LoadContextWord(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
+         (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
+}
+// Hash of the twelve bytes before p.
+inline uint32_t MatchHash(const uint8_t* p) {
+  return LoadContextWord(p) ^ RotateLeft32(LoadContextWord(p - 4), 17) ^ RotateLeft32(LoadContextWord(p - 8), 7);
+}
+
+// Longest common suffix of the histories before a and b (a older), counting the twelve
+// context bytes, up to `limit`; the comparison may read bufferStart but nothing before it.
+uint32_t MatchCommonLength(const uint8_t* bufferStart, const uint8_t* a, const uint8_t* b, uint32_t limit);
+// The same, knowing the first `known` bytes are equal.
+uint32_t MatchCommonLengthFrom(const uint8_t* bufferStart, const uint8_t* a, const uint8_t* b, uint32_t known,
+                               uint32_t limit);
+
+struct MatchFound {
+  PoolHandle entry;     // 0 = none
+  uint32_t length;      // match length of the chosen entry
+  uint32_t maxLen;      // longest match over every entry with the same twelve bytes
+};
+
+// The outcome of a prediction, applied to the chosen entry.
+void MatchModel_NoteRight(MatchModel* model, uint32_t entry);
+void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length);
+// Lookup with the longest match reported too (tests compare it with the plain walk).
+MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p);
+// Tests: switch to the fast search after this many lookups, whatever the budget says
+// (UINT32_MAX: keep the plain walk for good).
+void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups);
+bool MatchModel_UsesFastSearch(const MatchModel* model);
+// Bytes held by the model's pools and tables, for memory reports.
+uint64_t MatchModel_BytesReserved(const MatchModel* model);
+
+// The plain walk; returns false (nothing inserted) when its work would pass `workLimit`.
+bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const uint8_t* p, uint64_t workLimit,
+                         int32_t* errorCode, MatchFound* found);
