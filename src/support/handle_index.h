@@ -1,5 +1,5 @@
 // Exact-key index of pool records: open addressing with linear probing over 32-bit handles,
-// kept at most half full. The keys live in the records, so a slot is just the handle; the
+// kept at most three quarters full. The keys live in the records, so a slot is just the handle; the
 // caller supplies the hash and the key test. Lets a table locate a record in O(1) beside the
 // chains whose order the format fixes.
 #pragma once
@@ -37,7 +37,7 @@ inline PoolHandle HandleIndex_Find(const HandleIndex* index, uint32_t hash, Matc
   }
 }
 
-// Grows to twice the capacity when the index would pass half full; hashOf gives the hash of
+// Grows to twice the capacity; hashOf gives the hash of
 // a stored handle. Returns false (index unchanged) when the new slots cannot be allocated.
 template <class HashOf>
 bool HandleIndex_Grow(HandleIndex* index, HashOf hashOf) {
@@ -56,11 +56,11 @@ bool HandleIndex_Grow(HandleIndex* index, HashOf hashOf) {
   return true;
 }
 
-// Makes room for one more handle: grows when the index would pass half full. Returns false
+// Makes room for one more handle: grows when the index would pass three quarters full. Returns false
 // when it is too full to take one and cannot grow.
 template <class HashOf>
 bool HandleIndex_Reserve(HandleIndex* index, HashOf hashOf) {
-  if (2 * (index->count + 1) <= index->mask + 1) return true;
+  if (4 * (index->count + 1) <= 3 * (index->mask + 1)) return true;
   return HandleIndex_Grow(index, hashOf) || index->count + 1 < index->mask + 1;
 }
 
