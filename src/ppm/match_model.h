@@ -40,3 +40,7 @@ MatchChoice MatchModel_Find(MatchModel* model, const uint8_t* p);
 int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, ExclusionSet* exclusion);
 // 1 with *symbol set when decoded; 0 otherwise.
 int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, ExclusionSet* exclusion);
+
+// Inspection of an entry chosen by MatchModel_Find, for tests and reports.
+uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry);
+uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry);

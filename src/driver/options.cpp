@@ -1,0 +1,134 @@
+#include "driver/options.h"
+
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+
+bool ParseCoderNumber(const char* text, int* coder) {
+  const char* p = text;
+  while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  int64_t value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    if (value < 1000) value = 10 * value + (*p - '0');  // anything past 19 is out of range anyway
+  }
+  if (negative) value = -value;
+  if (value < 0 || value >= kNumCoders) return false;
+  if (value == 0 && text[0] != '0') return false;
+  *coder = static_cast<int>(value);
+  return true;
+}
+
+namespace {
+
+const char* ParseFlag(const char* arg, Settings* settings, std::FILE* status) {
+  const char* rest = arg + 2;
+  switch (std::toupper(static_cast<unsigned char>(arg[1]))) {
+    case 'H':
+    case '?':
+      settings->help = true;
+      break;
+    case 'A':
+      settings->allCoders = true;
+      std::fprintf(status, "option: do all coders, make no output\n");
+      break;
+    case 'B':
+      settings->bestCoder = true;
+      std::fprintf(status, "option: try all coders, encode with best\n");
+      break;
+    case 'C':
+      if (std::toupper(static_cast<unsigned char>(rest[0])) == 'Z') {
+        settings->lzp = true;
+        std::fprintf(status, "option: LZP coder\n");
+        break;
+      }
+      if (!ParseCoderNumber(rest, &settings->coderNumber)) return kCoderRangeError;
+      std::fprintf(status, "option: coder number %d, order %d\n", settings->coderNumber,
+                   CoderTable[settings->coderNumber].order);
+      break;
+    case 'D':
+      std::fprintf(status, "option: debug\n");
+      if (static_cast<unsigned char>(rest[0]) > 32) {
+        settings->decompareName = rest;
+        std::fprintf(status, "option: decompare with %s\n", rest);
+      }
+      break;
+    case 'F':
+      settings->preconditionName = rest;
+      std::fprintf(status, "option: precondition with %s\n", rest);
+      break;
+    case 'L':
+      settings->lru = true;
+      std::fprintf(status, "option: LRU node limit \n");
+      break;
+    case 'R':
+      settings->runTransform = false;
+      std::fprintf(status, "option: no run-transform\n");
+      break;
+    case 'T':
+      settings->tuning = true;
+      std::fprintf(status, "Tuning Config.. will take a while!\n");
+      break;
+    default:
+      std::fprintf(status, "Unknown flag: %c\n", arg[1]);
+      break;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const char* ParseArguments(int argc, char** argv, Settings* settings, std::FILE* status) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (arg[0] == '-') {
+      if (const char* error = ParseFlag(arg, settings, status)) return error;
+    } else if (settings->inputName == nullptr) {
+      settings->inputName = arg;
+    } else if (settings->outputName == nullptr) {
+      settings->outputName = arg;
+    } else {
+      std::fprintf(status, "Extra arguments: %s ignored\n", arg);
+    }
+  }
+  return nullptr;
+}
+
+void ShowHelpAndExit(const Settings& settings, std::FILE* status, std::FILE* keys) {
+  static const char* const kHelpLines[] = {
+      "Usage : YURN [flags] <infile> <outfile>",
+      " decoding done automatically when <infile> is packed",
+      "------------------------------------------------------",
+      "Flags: ( precede with a - or / )",
+      " -c<#>    : use PPM coder <#>",
+      " -cZ      : use LZP coder (on top of PPM)",
+      " -f<name> : pre-condition PPM with file <name>",
+      " -l[#]    : limit memory use with LRU, optional # of nodes",
+      " -r       : don't do runtransform",
+      " -b       : try all coders, encode with best",
+      " -d[name] : debug (for testing) (with decompare optional)",
+      " -a       : run all coders, produces no output (for testing)",
+      " -t<#>    : set tune_param to # (for testing)",
+      "Note: most flags apply to Encoder only",
+      "------------------------------------------------------",
+      "press a key more more.",
+  };
+  for (const char* line : kHelpLines) std::fprintf(status, "%s\n", line);
+  std::fflush(status);
+  std::fgetc(keys);
+  std::fprintf(status, "------------------------------------------------------\n");
+  std::fprintf(status, "PPM coders:\n");
+  for (int coder = 0; coder < kNumCoders; ++coder) {
+    std::fprintf(status, " %2d : ", coder);
+    if (CoderTable[coder].order == kLoeOrder) {
+      std::fprintf(status, "LOE");
+    } else {
+      std::fprintf(status, "order %d", CoderTable[coder].order);
+    }
+    if (coder == settings.coderNumber) std::fprintf(status, " (default)");
+    std::fprintf(status, "\n");
+  }
+  std::fprintf(status, "LOE stands for Local Order Estimation, 8 >= Order >= 1\n");
+  std::exit(10);
+}

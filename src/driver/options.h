@@ -1,0 +1,38 @@
+// The command line: `[flags] <infile> <outfile>`. Only '-' starts a flag; its second
+// character picks the flag in either case and the rest of the argument belongs to it. File
+// names fill the input, then the output; further names are reported and dropped. Every flag
+// echoes itself on the status stream. The help screen lists the coders and exits with 10.
+#pragma once
+
+#include <cstdio>
+
+#include "driver/coder_table.h"
+
+struct Settings {
+  int coderNumber = kDefaultCoder;
+  bool lzp = false;
+  bool runTransform = true;
+  bool lru = false;
+  const char* preconditionName = nullptr;
+  const char* decompareName = nullptr;
+  bool help = false;
+  bool allCoders = false;
+  bool bestCoder = false;
+  bool tuning = false;
+  const char* inputName = nullptr;
+  const char* outputName = nullptr;
+};
+
+constexpr const char* kCoderRangeError = "CoderNum out of valid range";
+
+// The text after "-c" (not Z): a decimal number as the C library reads one (leading blanks,
+// an optional sign, digits up to the first other character, none giving 0). False unless it
+// lies in 0..19, and 0 counts only when the text starts with the digit 0.
+bool ParseCoderNumber(const char* text, int* coder);
+
+// Reads argv[1..argc-1] into settings, echoing each flag on status. Returns null, or the
+// error message that ends the run (a bad -c; the arguments after it are not read).
+const char* ParseArguments(int argc, char** argv, Settings* settings, std::FILE* status);
+
+// The help screen on status, one character read from keys, the coder list; then exit 10.
+[[noreturn]] void ShowHelpAndExit(const Settings& settings, std::FILE* status, std::FILE* keys);

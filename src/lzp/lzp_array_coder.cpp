@@ -1,0 +1,194 @@
+#include "lzp/lzp_array_coder.h"
+
+#include <cstdio>
+
+#include "coding/bit_io.h"
+#include "coding/fast_arith.h"
+#include "lzp/lzp_o12.h"
+#include "support/alloc.h"
+#include "support/history_pad.h"
+
+namespace {
+
+constexpr uint32_t kMinCodedLength = 8;
+constexpr uint32_t kProgressStep = 1000;
+
+void Say(const char* message) { std::fprintf(stderr, "%s\n", message); }
+
+void PrintProgress(uint32_t pos, uint32_t n) {
+  std::fprintf(stderr, "%ld/%ld\r", static_cast<long>(pos), static_cast<long>(n));
+  std::fflush(stderr);
+}
+
+// Everything one run owns; Release frees whatever exists, so every exit path is one call.
+struct LZPRun {
+  BitIO* bitio = nullptr;
+  FastArith* arith = nullptr;
+  PPMcoder* coder = nullptr;
+  LZPo12* lzp = nullptr;
+};
+
+// The statistics are printed after a successful encoding only, so this path discards them.
+void Release(LZPRun* run) {
+  LZPo12_Discard(run->lzp);
+  PPMcoder_Free(run->coder);
+  FastArithFree(run->arith);
+  BitIO_Free(run->bitio);
+}
+
+// Creates the coder object, runs the set-up entry and creates the LZP state; on failure the
+// message is printed and everything is released.
+bool StartModels(LZPRun* run, CoderInit init, const uint8_t* data, const char* allocationMessage) {
+  run->coder = PPMcoder_Create(run->arith, 256, 0, data - kHistoryPad);
+  if (run->coder == nullptr) {
+    Say(allocationMessage);
+    Release(run);
+    return false;
+  }
+  if (init(run->coder) == 0) {
+    run->coder = nullptr;  // the set-up entry has released it
+    Say("\nPPM_Init failed!!\n\n");
+    Release(run);
+    return false;
+  }
+  run->lzp = LZPo12_Init(run->arith);
+  if (run->lzp == nullptr) {
+    Say("\nLZPo12_Init failed!!\n\n");
+    Release(run);
+    return false;
+  }
+  return true;
+}
+
+// The error check made at every progress line; an internal error ends the run after one key.
+bool CoderStillSound(LZPRun* run) {
+  if (PPMcoder_CheckErrors(run->coder) != 0) return true;
+  std::getchar();
+  Release(run);
+  return false;
+}
+
+// The end-of-run check; it releases the coder object whatever it finds.
+bool FinishCoder(LZPRun* run) {
+  const int sound = PPMcoder_Finish(run->coder);
+  run->coder = nullptr;
+  if (sound != 0) return true;
+  Release(run);
+  return false;
+}
+
+}  // namespace
+
+uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCapacity, uint32_t n,
+                              CoderEncode encode, CoderInit init) {
+  if (n < kMinCodedLength) {
+    if (n > outCapacity) return n + 1;
+    CopyBytes(out, data, n);
+    return n;
+  }
+  LZPRun run;
+  run.bitio = BitIO_Init(out, outCapacity);
+  if (run.bitio == nullptr) {
+    Say("\nBitIO_Init failed!!\n\n");
+    return 0;
+  }
+  run.arith = FastArithInit(run.bitio);
+  if (run.arith == nullptr) {
+    Say("\nFastArithInit failed!!\n\n");
+    Release(&run);
+    return 0;
+  }
+  FastArithEncodeStart(run.arith);
+  if (!StartModels(&run, init, data, "\nPPM Allocation failed!!\n\n")) return 0;
+
+  const uint8_t* end = data + n;
+  uint32_t pos = 0;
+  uint32_t last = 0;
+  while (pos < n) {
+    const uint8_t* p = data + pos;
+    const uint32_t length = LZPo12_EncodeAt(run.lzp, p, end);
+    pos += length;
+    if (length == 0) {
+      encode(run.coder, *p, Cntx1Of(p), Cntx2Of(p), p);
+      pos += 1;
+    }
+    if (pos - last < kProgressStep) continue;
+    PrintProgress(pos, n);
+    if (!CoderStillSound(&run)) return 0;
+    last = pos;
+    // A full output buffer has certainly outgrown n as well, but test it on its own: the
+    // buffer may be smaller than the driver's.
+    if (BitIO_BytesWritten(run.bitio) > n || run.bitio->overflowed) {
+      Say("\nwarning: expanded, coding raw!\n");
+      break;
+    }
+  }
+
+  if (!FinishCoder(&run)) return 0;
+  FastArithEncodeDone(run.arith);
+  const uint32_t size = BitIO_Flush(run.bitio);
+  const bool overflowed = run.bitio->overflowed;
+  LZPo12_Free(run.lzp);
+  run.lzp = nullptr;
+  Release(&run);
+  // A stream cut short by the end of the buffer is no stream: make the caller store the data.
+  return overflowed ? n + 1 : size;
+}
+
+int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapacity, uint32_t n,
+                         CoderDecode decode, CoderInit init) {
+  if (n < kMinCodedLength) {
+    if (n > codedCapacity) {
+      Say("\nLZP: coded data too short!\n");
+      return 0;
+    }
+    CopyBytes(out, coded, n);
+    return 1;
+  }
+  LZPRun run;
+  // The bit reader gives zero bits past the capacity, so a damaged stream cannot read out.
+  run.bitio = BitIO_Init(const_cast<uint8_t*>(coded), codedCapacity);
+  if (run.bitio == nullptr) {
+    Say("\nBitIO_Init failed!!\n\n");
+    return 0;
+  }
+  run.arith = FastArithInit(run.bitio);
+  if (run.arith == nullptr) {
+    Say("\nFastArithInit failed!!\n\n");
+    Release(&run);
+    return 0;
+  }
+  BitIO_StartRead(run.bitio);
+  FastArithDecodeStart(run.arith);
+  if (!StartModels(&run, init, out, "\nPPM_Allocation failed!!\n\n")) return 0;
+
+  const uint8_t* end = out + n;
+  uint32_t pos = 0;
+  uint32_t last = 0;
+  while (pos < n) {
+    uint8_t* p = out + pos;
+    const uint32_t length = LZPo12_DecodeAt(run.lzp, p, end);
+    if (length > n - pos) {
+      // The encoder never codes a match past the end of its data.
+      Say("\nLZPo12: damaged stream, match runs past the end of the data!\n");
+      Release(&run);
+      return 0;
+    }
+    pos += length;
+    if (length == 0) {
+      *p = static_cast<uint8_t>(decode(run.coder, Cntx1Of(p), Cntx2Of(p), p));
+      pos += 1;
+    }
+    if (pos - last < kProgressStep) continue;
+    PrintProgress(pos, n);
+    if (!CoderStillSound(&run)) return 0;
+    last = pos;
+  }
+
+  if (!FinishCoder(&run)) return 0;
+  FastArithDecodeDone(run.arith);
+  LZPo12_Free(run.lzp);
+  run.lzp = nullptr;
+  Release(&run);
+  return 1;
+}

@@ -1,0 +1,204 @@
+#include "lzp/lzp_o12.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "lzp/lzp_length_coder.h"
+#include "support/alloc.h"
+
+namespace {
+
+uint32_t WordBefore(const uint8_t* p) {
+  return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
+         (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
+}
+
+uint16_t* NewCountTable(uint16_t start) {
+  auto* table = static_cast<uint16_t*>(AllocClear(kLZPLengthModels * sizeof(uint16_t), 0));
+  if (table != nullptr) {
+    for (uint32_t i = 0; i < kLZPLengthModels; ++i) table[i] = start;
+  }
+  return table;
+}
+
+void ReleaseState(LZPo12* state) {
+  if (state == nullptr) return;
+  MemPool_Destroy(state->contextPool);
+  MemPool_Destroy(state->bucketPool);
+  FreeMem(state->noMatchCount);
+  FreeMem(state->totalCount);
+  FreeMem(state);
+}
+
+void PrintStatistics(const LZPo12* state) {
+  std::fprintf(stderr, "%s\n", "=============");
+  for (uint32_t g = 0; g < kLZPLengthModels / 4; ++g) {
+    uint32_t noMatch = 0;
+    uint32_t total = 0;
+    for (uint32_t k = 4 * g; k < 4 * g + 4; ++k) {
+      noMatch += state->noMatchCount[k];
+      total += state->totalCount[k];
+    }
+    std::fprintf(stdout, "%d : %f\n", static_cast<int>(g),
+                 static_cast<double>(noMatch) / static_cast<double>(total));
+  }
+  std::fprintf(stderr, "%s\n", "====== LZPo12 Stats =======");
+  std::fprintf(stderr, "numMatches      : %ld\n", static_cast<long>(state->numMatches));
+  std::fprintf(stderr, "numZeroMatches  : %ld\n", static_cast<long>(state->numZeroMatches));
+  std::fprintf(stderr, "totMatchLen     : %ld\n", static_cast<long>(state->totMatchLen));
+  std::fprintf(stderr, "longMatchLen    : %ld\n", static_cast<long>(state->longMatchLen));
+  std::fprintf(stderr, "cntxLongMatchLen: %ld\n", static_cast<long>(state->cntxLongMatchLen));
+  std::fprintf(stderr, "%s\n", "=============");
+}
+
+// Agreement of the bytes from p with those from q (q < p), counted forward so that an
+// overlapping prediction (q + L past p) repeats what it has just matched; stops at end.
+uint32_t MatchLength(const uint8_t* p, const uint8_t* q, const uint8_t* end) {
+  const uint8_t* s = p;
+  // Whole words first: every byte compared is input data, so reading ahead through the
+  // overlap gives the same answer as the byte-by-byte walk.
+  while (end - s >= 8) {
+    uint64_t a;
+    uint64_t b;
+    std::memcpy(&a, s, 8);
+    std::memcpy(&b, q, 8);
+    if (a != b) break;
+    s += 8;
+    q += 8;
+  }
+  while (s < end && *s == *q) {
+    ++s;
+    ++q;
+  }
+  return static_cast<uint32_t>(s - p);
+}
+
+void UpdateContext(LZPContext* context, uint32_t length) {
+  context->totalLength += length;
+  context->visits += 1;
+  if (length == 0) context->noMatchVisits += 1;
+}
+
+}  // namespace
+
+LZPo12* LZPo12_Init(FastArith* arith) {
+  auto* state = static_cast<LZPo12*>(AllocClear(sizeof(LZPo12), kAllocClearFlag));
+  if (state == nullptr) return nullptr;
+  state->arith = arith;
+  state->contextPool = MemPool_Create(sizeof(LZPContext), kPoolBlockItems, kPoolBlockItems);
+  state->bucketPool = MemPool_Create(sizeof(LZPBucket), kPoolBlockItems, kPoolBlockItems);
+  state->noMatchCount = NewCountTable(kLZPNoMatchStart);
+  state->totalCount = NewCountTable(kLZPTotalStart);
+  if (state->contextPool == nullptr || state->bucketPool == nullptr || state->noMatchCount == nullptr ||
+      state->totalCount == nullptr) {
+    ReleaseState(state);
+    return nullptr;
+  }
+  return state;
+}
+
+void LZPo12_Free(LZPo12* state) {
+  if (state == nullptr) return;
+  if (state->numMatches + state->numZeroMatches != 0) PrintStatistics(state);
+  ReleaseState(state);
+}
+
+void LZPo12_Discard(LZPo12* state) { ReleaseState(state); }
+
+LZPContextKey LZPo12_KeyOf(const uint8_t* p) {
+  LZPContextKey key;
+  key.w1 = WordBefore(p);
+  key.w2 = WordBefore(p - 4);
+  key.w3 = WordBefore(p - 8);
+  // The w2 terms rotate it by 17; the w3 terms are deliberately not a rotation.
+  key.hash = key.w1 ^ (key.w2 << 17) ^ (key.w2 >> 15) ^ (key.w3 << 17) ^ (key.w3 >> 25);
+  key.bucketIndex = ((key.hash >> 16) ^ key.hash) & 0xFFFF;
+  return key;
+}
+
+LZPContext* LZPo12_Find(LZPo12* state, const uint8_t* p) {
+  const LZPContextKey key = LZPo12_KeyOf(p);
+  PoolHandle* head = &state->hashTable[key.bucketIndex];
+  LZPBucket* bucket = nullptr;
+  for (PoolHandle h = *head; h != kNoItem;) {
+    LZPBucket* candidate = MemPool_Item<LZPBucket>(state->bucketPool, h);
+    if (candidate->hash == key.hash) {
+      bucket = candidate;
+      break;
+    }
+    h = candidate->next;
+  }
+  if (bucket == nullptr) {
+    const PoolHandle h = MemPool_Alloc(state->bucketPool, true);
+    if (h == kNoItem) {
+      state->errorCode = kLZPErrorAllocation;
+      return nullptr;
+    }
+    bucket = MemPool_Item<LZPBucket>(state->bucketPool, h);
+    bucket->contexts = kNoItem;
+    bucket->next = *head;
+    bucket->hash = key.hash;
+    *head = h;
+  }
+  for (PoolHandle h = bucket->contexts; h != kNoItem;) {
+    LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
+    if (context->w1 == key.w1 && context->w2 == key.w2 && context->w3 == key.w3) return context;
+    h = context->next;
+  }
+  const PoolHandle h = MemPool_Alloc(state->contextPool, true);
+  if (h == kNoItem) {
+    state->errorCode = kLZPErrorAllocation;
+    return nullptr;
+  }
+  LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
+  context->next = bucket->contexts;
+  context->w1 = key.w1;
+  context->w2 = key.w2;
+  context->w3 = key.w3;
+  context->firstPosition = p;
+  context->noMatchVisits = 1;
+  context->visits = 2;
+  context->totalLength = 0;
+  bucket->contexts = h;
+  return nullptr;
+}
+
+uint32_t LZPo12_EncodeAt(LZPo12* state, const uint8_t* p, const uint8_t* end) {
+  LZPContext* context = LZPo12_Find(state, p);
+  if (context == nullptr) return 0;
+  uint32_t length = MatchLength(p, context->firstPosition, end);
+  if (length < kLZPMinMatch) length = 0;
+  LZPo12_EncodeLength(state, length, LZPo12_LengthModelIndex(context, p));
+  UpdateContext(context, length);
+  if (length > 0) {
+    state->numMatches += 1;
+  } else {
+    state->numZeroMatches += 1;
+  }
+  state->totMatchLen += length;
+  if (length > state->longMatchLen) state->longMatchLen = length;
+  if (context->totalLength > state->cntxLongMatchLen) state->cntxLongMatchLen = context->totalLength;
+  return length;
+}
+
+uint32_t LZPo12_DecodeAt(LZPo12* state, uint8_t* p, const uint8_t* end) {
+  LZPContext* context = LZPo12_Find(state, p);
+  if (context == nullptr) return 0;
+  const uint32_t room = static_cast<uint32_t>(end - p);
+  const uint32_t length = LZPo12_DecodeLength(state, LZPo12_LengthModelIndex(context, p), room);
+  UpdateContext(context, length);
+  if (length == 0 || length > room) return length;
+  // The result must be that of a forward byte copy, where a prediction that overlaps the
+  // output repeats the bytes just written: p[i] = q[i mod d] with d = p - q. So after the
+  // first d bytes the written part can be copied onto itself in doubling chunks.
+  const uint8_t* q = context->firstPosition;
+  const uint64_t distance = static_cast<uint64_t>(p - q);
+  uint32_t written = distance < length ? static_cast<uint32_t>(distance) : length;
+  std::memcpy(p, q, written);
+  while (written < length) {
+    const uint32_t chunk = written < length - written ? written : length - written;
+    std::memcpy(p + written, p, chunk);
+    written += chunk;
+  }
+  return length;
+}

@@ -1,0 +1,382 @@
+#include "ppm/context_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "support/alloc.h"
+
+namespace {
+
+constexpr int32_t kErrorPool = 9;
+constexpr int32_t kErrorNoSymbol = 3;
+constexpr int32_t kErrorNoPending = 4;
+// Escape counts that halve a context: after an escape while coding, and in update-only steps.
+constexpr uint32_t kCodingEscapeLimit = 20;
+constexpr uint32_t kUpdateEscapeLimit = 11;
+// What a decode yields when a damaged stream names no symbol of the context.
+constexpr uint32_t kNoSymbol = 0x10000;
+
+inline uint32_t BucketOf(uint32_t firstKey) { return (firstKey ^ (firstKey >> 9)) & (kContextBuckets - 1); }
+
+inline SymbolNode* SymbolAt(const ContextTable* table, PoolHandle h) {
+  return MemPool_Item<SymbolNode>(table->pools->symbolPool, h);
+}
+inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
+  return MemPool_Item<ContextNode>(table->pools->contextPool, h);
+}
+inline KeyNode* KeyAt(const ContextTable* table, PoolHandle h) {
+  return MemPool_Item<KeyNode>(table->pools->keyPool, h);
+}
+
+struct ContextPlace {
+  PoolHandle key;      // KeyNode of the first key, or kNoItem
+  PoolHandle context;  // ContextNode of both keys, or kNoItem
+};
+
+// The one place where a context is looked up by its keys.
+ContextPlace LocateContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  ContextPlace place{kNoItem, kNoItem};
+  PoolHandle k = table->buckets[BucketOf(firstKey)];
+  while (k != kNoItem && KeyAt(table, k)->firstKey != firstKey) k = KeyAt(table, k)->next;
+  if (k == kNoItem) return place;
+  place.key = k;
+  PoolHandle c = KeyAt(table, k)->contexts;
+  while (c != kNoItem && ContextAt(table, c)->secondKey != secondKey) c = ContextAt(table, c)->next;
+  place.context = c;
+  return place;
+}
+
+// A symbol node of count 1 at the head of the context's list; when pending, the decoder fills
+// in its symbol later.
+PoolHandle NewSymbol(ContextTable* table, PoolHandle next, uint32_t symbol, bool pending) {
+  const PoolHandle h = MemPool_Alloc(table->pools->symbolPool, true);
+  if (h == kNoItem) {
+    table->errorCode = kErrorPool;
+    return kNoItem;
+  }
+  SymbolNode* node = SymbolAt(table, h);
+  node->next = next;
+  node->count = 1;
+  node->symbol = static_cast<uint16_t>(pending ? 0 : symbol);
+  if (pending) table->pendingSymbol = h;
+  return h;
+}
+
+void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool pending) {
+  const PoolHandle h = NewSymbol(table, context->symbols, symbol, pending);
+  if (h == kNoItem) return;
+  context->symbols = h;
+  context->total++;
+}
+
+// The context of the two keys. When it is missing it is created holding the one symbol (or
+// the pending entry), *created is set, and nothing is to be coded in it. kNoItem when a pool
+// failed.
+ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t symbol,
+                            bool pending, bool* created) {
+  *created = false;
+  ContextPlace place = LocateContext(table, firstKey, secondKey);
+  if (place.context != kNoItem) return ContextAt(table, place.context);
+  if (place.key == kNoItem) {
+    place.key = MemPool_Alloc(table->pools->keyPool, true);
+    if (place.key == kNoItem) {
+      table->errorCode = kErrorPool;
+      return nullptr;
+    }
+    KeyNode* key = KeyAt(table, place.key);
+    PoolHandle& head = table->buckets[BucketOf(firstKey)];
+    key->next = head;
+    key->contexts = kNoItem;
+    key->firstKey = firstKey;
+    head = place.key;
+  }
+  const PoolHandle c = MemPool_Alloc(table->pools->contextPool, true);
+  if (c == kNoItem) {
+    table->errorCode = kErrorPool;
+    return nullptr;
+  }
+  const PoolHandle s = NewSymbol(table, kNoItem, symbol, pending);
+  if (s == kNoItem) {
+    // The context stays absent, as if its own node had failed.
+    MemPool_Free(table->pools->contextPool, c);
+    return nullptr;
+  }
+  KeyNode* key = KeyAt(table, place.key);
+  ContextNode* context = ContextAt(table, c);
+  context->symbols = s;
+  context->next = key->contexts;
+  context->secondKey = secondKey;
+  context->total = 2;
+  context->escapeCount = 1;
+  key->contexts = c;
+  *created = true;
+  return context;
+}
+
+// Counts of 1 drop out, the others halve in place; the list order is kept.
+void Halve(ContextTable* table, ContextNode* context) {
+  const uint32_t escapeCount = (static_cast<uint32_t>(context->escapeCount) >> 1) + 1;
+  uint32_t sum = 0;
+  PoolHandle* link = &context->symbols;
+  PoolHandle h = context->symbols;
+  while (h != kNoItem) {
+    SymbolNode* node = SymbolAt(table, h);
+    const PoolHandle next = node->next;
+    if (node->count > 1) {
+      node->count = static_cast<uint16_t>(node->count >> 1);
+      sum += node->count;
+      link = &node->next;
+    } else {
+      *link = next;
+      if (MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kErrorPool;
+    }
+    h = next;
+  }
+  context->escapeCount = static_cast<uint16_t>(escapeCount);
+  context->total = static_cast<uint16_t>(escapeCount + sum);
+}
+
+inline void HalveAtLimit(ContextTable* table, ContextNode* context) {
+  if (context->total >= table->limit) Halve(table, context);
+}
+
+// A symbol seen again in a context of two or more symbols; only here does a second
+// occurrence take back an escape.
+inline void CountAgain(ContextTable* table, ContextNode* context, SymbolNode* node) {
+  if (node->count == 1 && context->escapeCount > 1) {
+    context->escapeCount--;
+    context->total--;
+  }
+  node->count++;
+  context->total++;
+  HalveAtLimit(table, context);
+}
+
+inline bool HasOneSymbol(const ContextTable* table, const ContextNode* context) {
+  return context->symbols != kNoItem && SymbolAt(table, context->symbols)->next == kNoItem;
+}
+
+// A one-symbol context decides its escape as if its escape count were 1.
+inline EscapeSituation OneSymbolSituation(const ContextTable* table, uint32_t firstKey, uint32_t count) {
+  return {firstKey, 1, count + 1, 1, static_cast<uint32_t>(table->order)};
+}
+
+}  // namespace
+
+ContextPools* ContextPools_Create() {
+  auto* pools = static_cast<ContextPools*>(AllocClear(sizeof(ContextPools), kAllocClearFlag));
+  if (pools == nullptr) return nullptr;
+  pools->symbolPool = MemPool_Create(sizeof(SymbolNode), kPoolBlockItems, kPoolBlockItems);
+  pools->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems);
+  pools->keyPool = MemPool_Create(sizeof(KeyNode), kPoolBlockItems, kPoolBlockItems);
+  if (pools->symbolPool == nullptr || pools->contextPool == nullptr || pools->keyPool == nullptr) {
+    ContextPools_Free(pools);
+    return nullptr;
+  }
+  return pools;
+}
+
+void ContextPools_Free(ContextPools* pools) {
+  if (pools == nullptr) return;
+  MemPool_Destroy(pools->symbolPool);
+  MemPool_Destroy(pools->contextPool);
+  MemPool_Destroy(pools->keyPool);
+  FreeMem(pools);
+}
+
+ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
+                                  EscapeEstimator* estimator) {
+  auto* table = static_cast<ContextTable*>(AllocClear(sizeof(ContextTable), kAllocClearFlag));
+  if (table == nullptr) return nullptr;
+  table->errorCode = 0;
+  table->order = order;
+  table->limit = std::min(limit, static_cast<int32_t>(coder->maxTotal));
+  table->coder = coder;
+  table->pendingSymbol = kNoItem;
+  table->pools = pools;
+  table->estimator = estimator;
+  return table;
+}
+
+void ContextTable_Free(ContextTable* table) { FreeMem(table); }
+
+int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,
+                        ExclusionSet* exclusion) {
+  bool created = false;
+  ContextNode* context = AcquireContext(table, firstKey, secondKey, symbol, false, &created);
+  if (context == nullptr || created) return 0;
+  if (context->escapeCount == 0 || context->total - context->escapeCount < 1) std::fprintf(stderr, "%s\n", "\n\nbad 1");
+
+  if (HasOneSymbol(table, context)) {
+    SymbolNode* only = SymbolAt(table, context->symbols);
+    const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
+    if (only->symbol == symbol) {
+      EscapeEstimator_Encode(table->estimator, false, situation);
+      only->count++;
+      context->total++;
+      HalveAtLimit(table, context);
+      return 1;
+    }
+    // An excluded symbol cannot be coded here, so the escape is certain and costs nothing;
+    // the counts still learn it. No threshold is tested on this path.
+    if (!ExclusionSet_Contains(exclusion, only->symbol)) {
+      EscapeEstimator_Encode(table->estimator, true, situation);
+      ExclusionSet_Add(exclusion, only->symbol);
+    }
+    context->escapeCount++;
+    context->total++;
+    AddSymbol(table, context, symbol, false);
+    return 0;
+  }
+
+  // One walk gathers the candidates and excludes them all: if the symbol is found, nothing
+  // reads the exclusions before the next byte clears them.
+  uint32_t candidates = 0;
+  uint32_t sum = 0;
+  uint32_t below = 0;
+  SymbolNode* found = nullptr;
+  for (PoolHandle h = context->symbols; h != kNoItem;) {
+    SymbolNode* node = SymbolAt(table, h);
+    h = node->next;
+    if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
+    if (node->symbol == symbol) {
+      found = node;
+      below = sum;
+    }
+    sum += node->count;
+    candidates++;
+    ExclusionSet_Add(exclusion, node->symbol);
+  }
+  const uint32_t escapeCount = context->escapeCount;
+  const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
+                                  static_cast<uint32_t>(table->order)};
+  if (found != nullptr) {
+    EscapeEstimator_Encode(table->estimator, false, situation);
+    FastArithEncode(table->coder, below, below + found->count, sum);
+    CountAgain(table, context, found);
+    return 1;
+  }
+  EscapeEstimator_Encode(table->estimator, true, situation);
+  context->escapeCount++;
+  context->total++;
+  if (context->escapeCount >= kCodingEscapeLimit) Halve(table, context);
+  AddSymbol(table, context, symbol, false);
+  return 0;
+}
+
+int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey, uint32_t secondKey,
+                        ExclusionSet* exclusion) {
+  bool created = false;
+  ContextNode* context = AcquireContext(table, firstKey, secondKey, 0, true, &created);
+  if (context == nullptr || created) return 0;
+
+  if (HasOneSymbol(table, context)) {
+    SymbolNode* only = SymbolAt(table, context->symbols);
+    if (!ExclusionSet_Contains(exclusion, only->symbol)) {
+      const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
+      if (EscapeEstimator_Decode(table->estimator, situation) == kNoEscape) {
+        only->count++;
+        context->total++;
+        *symbol = only->symbol;
+        HalveAtLimit(table, context);
+        return 1;
+      }
+      ExclusionSet_Add(exclusion, only->symbol);
+    }
+    context->escapeCount++;
+    context->total++;
+    AddSymbol(table, context, 0, true);
+    return 0;
+  }
+
+  uint32_t candidates = 0;
+  uint32_t sum = 0;
+  for (PoolHandle h = context->symbols; h != kNoItem;) {
+    const SymbolNode* node = SymbolAt(table, h);
+    h = node->next;
+    if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
+    sum += node->count;
+    candidates++;
+  }
+  const uint32_t escapeCount = context->escapeCount;
+  const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
+                                  static_cast<uint32_t>(table->order)};
+  if (EscapeEstimator_Decode(table->estimator, situation) == kEscape) {
+    for (PoolHandle h = context->symbols; h != kNoItem;) {
+      const SymbolNode* node = SymbolAt(table, h);
+      h = node->next;
+      ExclusionSet_Add(exclusion, node->symbol);
+    }
+    context->escapeCount++;
+    context->total++;
+    if (context->escapeCount >= kCodingEscapeLimit) Halve(table, context);
+    AddSymbol(table, context, 0, true);
+    return 0;
+  }
+  const uint32_t target = FastArithGetTarget(table->coder, sum);
+  uint32_t below = 0;
+  for (PoolHandle h = context->symbols; h != kNoItem;) {
+    SymbolNode* node = SymbolAt(table, h);
+    h = node->next;
+    if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
+    if (target < below + node->count) {
+      FastArithDecode(table->coder, below, below + node->count, sum);
+      *symbol = node->symbol;
+      CountAgain(table, context, node);
+      return 1;
+    }
+    below += node->count;
+  }
+  *symbol = kNoSymbol;
+  table->errorCode = kErrorNoSymbol;
+  return 1;
+}
+
+void ContextTable_SetPending(ContextTable* table, uint32_t symbol) {
+  if (table->pendingSymbol == kNoItem) {
+    table->errorCode = kErrorNoPending;
+    return;
+  }
+  SymbolAt(table, table->pendingSymbol)->symbol = static_cast<uint16_t>(symbol);
+  table->pendingSymbol = kNoItem;
+}
+
+int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey) {
+  bool created = false;
+  ContextNode* context = AcquireContext(table, firstKey, secondKey, symbol, false, &created);
+  if (context == nullptr || created) return 0;
+
+  if (HasOneSymbol(table, context)) {
+    SymbolNode* only = SymbolAt(table, context->symbols);
+    if (only->symbol == symbol) {
+      only->count++;
+      context->total++;
+      HalveAtLimit(table, context);
+      return 1;
+    }
+    context->escapeCount++;
+    context->total++;
+    HalveAtLimit(table, context);
+    AddSymbol(table, context, symbol, false);
+    return 0;
+  }
+
+  for (PoolHandle h = context->symbols; h != kNoItem;) {
+    SymbolNode* node = SymbolAt(table, h);
+    h = node->next;
+    if (node->symbol == symbol) {
+      CountAgain(table, context, node);
+      return 1;
+    }
+  }
+  context->escapeCount++;
+  context->total++;
+  if (context->escapeCount >= kUpdateEscapeLimit) Halve(table, context);
+  AddSymbol(table, context, symbol, false);
+  return 0;
+}
+
+const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  const ContextPlace place = LocateContext(table, firstKey, secondKey);
+  return place.context == kNoItem ? nullptr : ContextAt(table, place.context);
+}

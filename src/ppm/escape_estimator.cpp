@@ -1,0 +1,159 @@
+#include "ppm/escape_estimator.h"
+
+#include "support/alloc.h"
+#include "support/ilog2.h"
+
+namespace {
+
+constexpr uint32_t kTableBits[kSeeTables] = {7, 15, 16};
+constexpr uint32_t kInitBase = 8;
+constexpr uint32_t kInitTotalOffset = 12;
+constexpr uint32_t kInitStep = 7;
+constexpr uint32_t kEscapeIncrement = 17;
+constexpr uint32_t kEscapeTotalExtra = 1;
+constexpr uint32_t kTotalIncrement = 17;
+constexpr uint32_t kEntryLimit = 16000;
+constexpr int32_t kEstimateLimit = 16000;
+
+// Total classes of the totals 0..14; 15 and above fall into class 7 as well.
+constexpr uint8_t kTotalClass[15] = {7, 7, 0, 1, 2, 3, 3, 4, 4, 5, 5, 5, 6, 6, 6};
+
+uint32_t TotalClass(uint32_t total) { return total < 15 ? kTotalClass[total] : 7; }
+
+uint32_t OrderClass(uint32_t order) {
+  if (order < 2) return 0;
+  if (order < 4) return 1;
+  if (order < 6) return 2;
+  return 3;
+}
+
+// Bits 5 and 6 of a byte: its character class.
+uint32_t Top2(uint32_t byte) { return (byte >> 5) & 3; }
+
+struct SeeIndex {
+  bool used;  // false when the escape count is outside 1..4
+  uint32_t entry[kSeeTables];
+};
+
+SeeIndex IndexOf(const EscapeSituation& s) {
+  SeeIndex index{};
+  if (s.escCount < 1 || s.escCount > 4) return index;
+  index.used = true;
+  const uint32_t low = (s.escCount - 1) + 4 * TotalClass(s.total);
+  const uint32_t o = OrderClass(s.order);
+  const uint32_t c0 = s.cntx & 0xFF;
+  const uint32_t c1 = (s.cntx >> 8) & 0xFF;
+  const uint32_t c2 = (s.cntx >> 16) & 0xFF;
+  const uint32_t c3 = s.cntx >> 24;
+  index.entry[0] = low + 32 * o;
+  index.entry[1] = low + 32 * (Top2(c0) + 4 * Top2(c1) + 16 * Top2(c2) + 64 * Top2(c3) + 256 * o);
+  index.entry[2] = low + 32 * ((c0 & 0x7F) + 128 * Top2(c1) + 512 * o);
+  return index;
+}
+
+EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituation& s, const SeeIndex& index) {
+  if (!index.used) return {s.escCount, s.total};
+  int32_t weightSum = 0;
+  int32_t escapeSum = 0;
+  for (int k = 0; k < kSeeTables; ++k) {
+    const int32_t e = estimator->seeEscape[k][index.entry[k]];
+    const int32_t t = estimator->seeTotal[k][index.entry[k]];
+    // t times the binary entropy of e / t, in rounded logarithms; the weight favours the
+    // tables whose statistics are most certain.
+    const int32_t entropy = t * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(t))) -
+                            e * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(e))) -
+                            (t - e) * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(t - e))) + 1;
+    const int32_t weight = 4096 * t / entropy;
+    weightSum += weight;
+    escapeSum += static_cast<int32_t>(static_cast<int64_t>(e) * weight / t);
+  }
+  while (weightSum >= kEstimateLimit) {
+    weightSum /= 2;
+    escapeSum /= 2;
+  }
+  if (escapeSum < 1) escapeSum = 1;
+  if (escapeSum >= weightSum) escapeSum = weightSum - 1;
+  return {static_cast<uint32_t>(escapeSum), static_cast<uint32_t>(weightSum)};
+}
+
+void Learn(EscapeEstimator* estimator, const SeeIndex& index, bool escape) {
+  for (int k = kSeeTables - 1; k >= 0; --k) {
+    uint16_t& e = estimator->seeEscape[k][index.entry[k]];
+    uint16_t& t = estimator->seeTotal[k][index.entry[k]];
+    if (escape) {
+      e = static_cast<uint16_t>(e + kEscapeIncrement);
+      t = static_cast<uint16_t>(t + kEscapeIncrement + kEscapeTotalExtra);
+    } else {
+      t = static_cast<uint16_t>(t + kTotalIncrement);
+    }
+    if (t > kEntryLimit) {
+      t = static_cast<uint16_t>(t >> 1);
+      e = static_cast<uint16_t>(e >> 1);
+      if (e == 0) e = 1;
+    }
+  }
+}
+
+}  // namespace
+
+EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
+  auto* estimator = static_cast<EscapeEstimator*>(AllocClear(sizeof(EscapeEstimator), kAllocClearFlag));
+  if (estimator == nullptr) return nullptr;
+  estimator->coder = coder;
+  for (int k = 0; k < kSeeTables; ++k) {
+    const uint32_t entries = 1u << kTableBits[k];
+    estimator->seeEscape[k] = static_cast<uint16_t*>(AllocClear(sizeof(uint16_t) * entries, 0));
+    estimator->seeTotal[k] = static_cast<uint16_t*>(AllocClear(sizeof(uint16_t) * entries, 0));
+    if (estimator->seeEscape[k] == nullptr || estimator->seeTotal[k] == nullptr) {
+      EscapeEstimator_Free(estimator);
+      return nullptr;
+    }
+    // The low five bits of an index are its escape and total classes, so each entry starts
+    // from an escape ratio that suits its class.
+    for (uint32_t j = 0; j < entries; ++j) {
+      estimator->seeEscape[k][j] = static_cast<uint16_t>(kInitBase + 1 + kInitStep * (j % 4));
+      estimator->seeTotal[k][j] = static_cast<uint16_t>(kInitBase + kInitTotalOffset + 2 + kInitStep * ((j / 4) % 8));
+    }
+  }
+  return estimator;
+}
+
+void EscapeEstimator_Free(EscapeEstimator* estimator) {
+  if (estimator == nullptr) return;
+  for (int k = 0; k < kSeeTables; ++k) {
+    FreeMem(estimator->seeEscape[k]);
+    FreeMem(estimator->seeTotal[k]);
+  }
+  FreeMem(estimator);
+}
+
+EscapeEstimate EscapeEstimator_Estimate(const EscapeEstimator* estimator, const EscapeSituation& situation) {
+  return EstimateAt(estimator, situation, IndexOf(situation));
+}
+
+void EscapeEstimator_Encode(EscapeEstimator* estimator, bool escape, const EscapeSituation& situation) {
+  if (situation.numCandidates == 0 || situation.escCount == 0 || situation.escCount == situation.total) return;
+  const SeeIndex index = IndexOf(situation);
+  const EscapeEstimate estimate = EstimateAt(estimator, situation, index);
+  if (index.used) Learn(estimator, index, escape);
+  if (escape) {
+    FastArithEncode(estimator->coder, 0, estimate.escape, estimate.total);
+  } else {
+    FastArithEncode(estimator->coder, estimate.escape, estimate.total, estimate.total);
+  }
+}
+
+int EscapeEstimator_Decode(EscapeEstimator* estimator, const EscapeSituation& situation) {
+  if (situation.numCandidates == 0 || situation.escCount == situation.total) return kEscape;
+  if (situation.escCount == 0) return kNoEscape;
+  const SeeIndex index = IndexOf(situation);
+  const EscapeEstimate estimate = EstimateAt(estimator, situation, index);
+  const bool escape = FastArithGetTarget(estimator->coder, estimate.total) < estimate.escape;
+  if (escape) {
+    FastArithDecode(estimator->coder, 0, estimate.escape, estimate.total);
+  } else {
+    FastArithDecode(estimator->coder, estimate.escape, estimate.total, estimate.total);
+  }
+  if (index.used) Learn(estimator, index, escape);
+  return escape ? kEscape : kNoEscape;
+}

@@ -1,0 +1,339 @@
+// The yurn program end to end: help, option echoes, every error that can be provoked, the
+// fixes for inputs that would otherwise destroy data or be misreported, and store/restore.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "helpers/run_yurn.h"
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+namespace {
+
+std::string Corpus(const std::string& name) { return (SharedDir() / "corpus" / name).string(); }
+std::string VectorInput(const std::string& name) { return (SharedDir() / "vectors/inputs" / name).string(); }
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+uint32_t WordAt(const std::string& bytes, size_t offset) {
+  uint32_t word = 0;
+  for (size_t i = offset; i < offset + 4; ++i) word = (word << 8) | static_cast<uint8_t>(bytes[i]);
+  return word;
+}
+
+// Words with runs of one byte between them, some long enough for the run transform.
+std::string TextWithRuns(size_t length, uint32_t seed) {
+  static const char* const kWords[] = {"model ", "context ", "escape ", "order ", "run ", "symbol ", "byte "};
+  std::mt19937 random(seed);
+  std::string text;
+  while (text.size() < length) {
+    text += kWords[random() % 7];
+    if (random() % 5 == 0) text.append(5 + random() % 150, "-=.x"[random() % 4]);
+  }
+  text.resize(length);
+  return text;
+}
+
+class Program : public testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  std::string Make(const std::string& name, const std::string& bytes) const {
+    WriteBytes(Path(name), bytes);
+    return Path(name);
+  }
+  YurnRun Run(const std::vector<std::string>& args) const { return RunYurn(args, {dir_.path().string()}); }
+
+  static void ExpectError(const YurnRun& run, const std::string& message) {
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 10) << run.err;
+    EXPECT_TRUE(Contains(run.err, " Error : " + message + "\n")) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Standard Exit."));
+  }
+  static void ExpectSuccess(const YurnRun& run) {
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(Contains(run.err, "Standard Exit.\n")) << run.err;
+  }
+  // Compresses bytes with flags and returns the archive.
+  std::string Archive(const std::string& bytes, std::vector<std::string> flags, const std::string& name = "a") {
+    flags.push_back(Make(name + ".in", bytes));
+    flags.push_back(Path(name + ".yrn"));
+    const YurnRun run = Run(flags);
+    ExpectSuccess(run);
+    return ReadBytes(Path(name + ".yrn"));
+  }
+
+  ScratchDir dir_;
+};
+
+TEST_F(Program, BannerNamesTheProgramAndVersion) {
+  const YurnRun run = Run({});
+  EXPECT_EQ(run.err.substr(0, 10), "YURN v9.1 ");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(Program, HelpScreenWaitsForAKeyAndExitsWithTen) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"-r", "-l"}, {"-h", "in", "out"}, {"-?"}, {"-H", "in"}}) {
+    const YurnRun run = Run(args);
+    ASSERT_TRUE(run.exited);
+    EXPECT_EQ(run.exitCode, 10);
+    EXPECT_TRUE(Contains(run.err, "\nUsage : YURN [flags] <infile> <outfile>\n"
+                                  " decoding done automatically when <infile> is packed\n"));
+    EXPECT_TRUE(Contains(run.err, "Note: most flags apply to Encoder only\n"
+                                  "------------------------------------------------------\n"
+                                  "press a key more more.\n"
+                                  "------------------------------------------------------\n"
+                                  "PPM coders:\n"
+                                  "  0 : order 8\n"));
+    EXPECT_TRUE(Contains(run.err, "  8 : order 0\n  9 : LOE (default)\n 10 : LOE\n"));
+    EXPECT_TRUE(Contains(run.err, " 19 : LOE\nLOE stands for Local Order Estimation, 8 >= Order >= 1\n"));
+    EXPECT_FALSE(Contains(run.err, "Standard Exit."));
+  }
+  const YurnRun chosen = Run({"-c3"});
+  EXPECT_EQ(chosen.exitCode, 10);
+  EXPECT_TRUE(Contains(chosen.err, "  3 : order 5 (default)\n"));
+  EXPECT_TRUE(Contains(chosen.err, "  9 : LOE\n"));
+}
+
+TEST_F(Program, ErrorsOfTheCommandLineAndTheFiles) {
+  const std::string input = Make("in.txt", TextWithRuns(3000, 1));
+  for (const char* flag : {"-c", "-cq", "-c-0", "-c20"}) ExpectError(Run({flag, input, Path("o")}), "CoderNum out of valid range");
+  ExpectError(Run({Path("missing"), Path("o")}), "Error opening input file");
+  ExpectError(Run({"-f" + Path("missing"), input, Path("o")}), "Error opening precondition file");
+  ExpectError(Run({input, Path("no/such/dir/out")}), "Error creating output file");
+  // Four bytes of signature are an archive whatever follows; here every later byte reads as -1.
+  ExpectError(Run({Make("sig", "YURN"), Path("o")}), "File encoded by different version. Not compatible.");
+}
+
+TEST_F(Program, EchoesAndDefaultOutputNames) {
+  const std::string input = Make("in.txt", TextWithRuns(3000, 2));
+  const YurnRun extra = Run({"in.txt", "out.yrn", "/b", "-q"});
+  ExpectSuccess(extra);
+  EXPECT_TRUE(Contains(extra.err, "Extra arguments: /b ignored\nUnknown flag: q\n"));
+  EXPECT_TRUE(Contains(extra.err, "Compressing...\nRunTransform: 3000 -> "));
+  EXPECT_EQ(extra.out.substr(0, 13), "in.txt      :");
+  EXPECT_TRUE(Contains(extra.out, " byps\n"));
+
+  const YurnRun encoded = Run({"in.txt"});
+  ExpectSuccess(encoded);
+  EXPECT_TRUE(Contains(encoded.err, "No output specified, using r:\\yurn.enc\n"));
+  ASSERT_TRUE(fs::exists(Path("r:\\yurn.enc")));
+  const YurnRun decoded = Run({"r:\\yurn.enc"});
+  ExpectSuccess(decoded);
+  EXPECT_TRUE(Contains(decoded.err, "Got YURN Signature in input file\nNo output specified, using r:\\yurn.dec\n"));
+  EXPECT_TRUE(Contains(decoded.err, "Decompressing file: yurn.enc from "));
+  EXPECT_TRUE(Contains(decoded.err, "CRC32 checked Ok\n"));
+  EXPECT_EQ(decoded.out.substr(0, 13), "yurn.enc    :");
+  EXPECT_EQ(ReadBytes(Path("r:\\yurn.dec")), ReadBytes(input));
+}
+
+std::string WithByte(std::string bytes, size_t offset, uint8_t value) {
+  bytes[offset] = static_cast<char>(value);
+  return bytes;
+}
+
+TEST_F(Program, HeaderAcceptanceRules) {
+  const std::string input = TextWithRuns(2000, 3);
+  const std::string archive = Archive(input, {});
+  for (uint8_t version : {8, 10}) {
+    ExpectError(Run({Make("v.yrn", WithByte(archive, 4, version)), Path("o")}),
+                "File encoded by different version. Not compatible.");
+  }
+  const YurnRun revision = Run({Make("r.yrn", WithByte(archive, 5, 2)), Path("r.out")});
+  ExpectSuccess(revision);
+  EXPECT_TRUE(Contains(revision.err, "Got YURN Signature in input file\nEncoded by same version, different revision : Ok\n"));
+  EXPECT_EQ(ReadBytes(Path("r.out")), input);
+  for (uint8_t coder : {20, 100, 254}) {
+    ExpectError(Run({Make("c.yrn", WithByte(archive, 6, coder)), Path("o")}), "CoderNum out of valid range");
+  }
+  ExpectError(Run({Make("p.yrn", WithByte(archive, 7, static_cast<uint8_t>(archive[7] | 1))), Path("o")}),
+              " File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
+  ExpectError(Run({"-d" + Path("missing"), Path("a.yrn"), Path("o")}), "Error opening DeCompare file");
+}
+
+TEST_F(Program, ArchiveSignatureDecidesUnlessATrialModeRuns) {
+  const std::string archive = Archive(TextWithRuns(2000, 4), {});
+  const YurnRun restore = Run({"-c3", "-cZ", "-r", "-l", Path("a.yrn"), Path("back")});
+  ExpectSuccess(restore);
+  EXPECT_TRUE(Contains(restore.err, "Got YURN Signature"));
+  for (const char* trial : {"-a", "-t"}) {
+    const YurnRun run = Run({trial, Path("a.yrn"), Path("never")});
+    ExpectSuccess(run);
+    EXPECT_TRUE(Contains(run.err, "Compressing " + Path("a.yrn") + " from " + std::to_string(archive.size()) +
+                                      " bytes...\n"));
+    EXPECT_FALSE(Contains(run.err, "Got YURN Signature"));
+    EXPECT_FALSE(Contains(run.err, "RunTransform:"));
+    EXPECT_FALSE(fs::exists(Path("never")));
+  }
+}
+
+TEST_F(Program, LruFlagWritesAZeroWord) {
+  const std::string input = TextWithRuns(1000, 5);
+  const std::string both = Archive(input, {"-l500"});
+  EXPECT_EQ(static_cast<uint8_t>(both[7]), 6);
+  EXPECT_EQ(WordAt(both, 28), 0u);
+  EXPECT_GE(both.size(), 32 + WordAt(both, 20));
+  const std::string alone = Archive(input, {"-l", "-r"}, "b");
+  EXPECT_EQ(static_cast<uint8_t>(alone[7]), 2);
+  EXPECT_EQ(WordAt(alone, 16), 0u);
+  for (const std::string& archive : {both, alone}) {
+    WriteBytes(Path("l.yrn"), archive);
+    const YurnRun run = Run({Path("l.yrn"), Path("l.out")});
+    ExpectSuccess(run);
+    EXPECT_EQ(ReadBytes(Path("l.out")), input);
+  }
+}
+
+// An empty file is a valid archive: no literals, the full ending of an empty run stream.
+TEST_F(Program, EmptyInputRestoresToAnEmptyFile) {
+  struct EmptyCase {
+    std::vector<std::string> flags;
+    std::string archive;
+  };
+  const std::string sig = "YURN\x09\x01";
+  const std::string zero4(4, '\0');
+  const std::vector<EmptyCase> cases = {
+      {{}, sig + "\x09\x04" + zero4 + zero4 + zero4 + "\x00\x00\x00\x02"s + zero4 + "\x00\x00"s},
+      {{"-r"}, sig + "\x09\x00"s + zero4 + zero4},
+      {{"-l", "-c3"}, sig + "\x03\x06" + zero4 + zero4 + zero4 + "\x00\x00\x00\x02"s + zero4 + zero4 + "\x00\x00"s},
+      {{"-cZ", "-r"}, sig + "\x09\x08" + zero4 + zero4},
+      {{"-b"}, sig + "\x09\x04" + zero4 + zero4 + zero4 + "\x00\x00\x00\x02"s + zero4 + "\x00\x00"s},
+  };
+  for (const EmptyCase& c : cases) {
+    const std::string archive = Archive("", c.flags);
+    EXPECT_TRUE(archive == c.archive) << c.flags.size();
+    const YurnRun run = Run({Path("a.yrn"), Path("empty.out")});
+    ExpectSuccess(run);
+    EXPECT_TRUE(Contains(run.err, "CRC32 checked Ok"));
+    EXPECT_EQ(fs::file_size(Path("empty.out")), 0u);
+  }
+}
+
+TEST_F(Program, RefusesToWriteOverItsInput) {
+  const std::string original = TextWithRuns(5000, 6);
+  const std::string input = Make("in.txt", original);
+  fs::create_hard_link(input, Path("hard.txt"));
+  fs::create_symlink(input, Path("soft.txt"));
+  for (const std::string& output : {input, std::string("in.txt"), std::string("./in.txt"), Path("hard.txt"),
+                                    std::string("soft.txt")}) {
+    const YurnRun run = Run({"in.txt", output});
+    ExpectError(run, "Output file " + output + " is the input file itself");
+    EXPECT_EQ(ReadBytes(input), original) << output;
+  }
+  const std::string archive = Archive(original, {}, "z");
+  fs::create_symlink(Path("z.yrn"), Path("z.link"));
+  ExpectError(Run({"z.yrn", "z.link"}), "Output file z.link is the input file itself");
+  EXPECT_EQ(ReadBytes(Path("z.yrn")), archive);
+  // The decompare file is read after the output is created.
+  ExpectError(Run({"-din.txt", "z.yrn", "hard.txt"}), "Output file hard.txt is the DeCompare file itself");
+  EXPECT_EQ(ReadBytes(input), original);
+}
+
+TEST_F(Program, FailedCrcCheckIsAnError) {
+  // Random data is stored by every coder, so its bytes reach the output unchanged.
+  const std::string input = ReadBytes(VectorInput("random4k.bin"));
+  for (const std::vector<std::string>& flags : std::vector<std::vector<std::string>>{{}, {"-r"}}) {
+    std::string archive = Archive(input, flags);
+    ASSERT_EQ(static_cast<uint8_t>(archive[6]), 255);
+    const size_t body = archive.size() - input.size();
+    archive[body + 100] ^= 0x20;
+    const YurnRun run = Run({Make("bad.yrn", archive), Path("bad.out")});
+    ExpectError(run, "Damaged archive: the restored data fails the CRC32 check");
+    EXPECT_TRUE(Contains(run.err, "Failed CRC32 check!\n"));
+    EXPECT_FALSE(Contains(run.err, "CRC32 checked Ok"));
+    EXPECT_EQ(ReadBytes(Path("bad.out")), archive.substr(body));  // kept for inspection
+  }
+}
+
+TEST_F(Program, FullDiskIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  const std::string input = TextWithRuns(20000, 7);
+  ExpectError(Run({Make("in.txt", input), "/dev/full"}), "Error writing output file");
+  Archive(input, {});
+  ExpectError(Run({Path("a.yrn"), "/dev/full"}), "Error writing output file");
+}
+
+TEST_F(Program, InputLongerThanThirtyTwoBitsIsRefused) {
+  const std::string huge = Path("huge.bin");
+  { std::ofstream touch(huge); }
+  fs::resize_file(huge, 4294967296ull);  // sparse
+  ExpectError(Run({huge, Path("out")}), "Input file too large: its length does not fit in 32 bits (4294967295 bytes at most)");
+  EXPECT_FALSE(fs::exists(Path("out")));
+  fs::remove(huge);
+}
+
+TEST_F(Program, AllocationFailuresEndTheRun) {
+  const std::string big = Path("big.bin");
+  { std::ofstream touch(big); }
+  fs::resize_file(big, 3000000000ull);  // sparse
+  const std::string small = Make("small.txt", TextWithRuns(3000, 8));
+  Archive(TextWithRuns(3000, 8), {});
+  const YurnOptions limited = {dir_.path().string(), 1ull << 30};
+  ExpectError(RunYurn({big, Path("o1")}, limited), "AllocMem failed!");
+  ExpectError(RunYurn({"-f" + big, small, Path("o2")}, limited), "malloc failed on Precondition!");
+  ExpectError(RunYurn({"-d" + big, Path("a.yrn"), Path("o3")}, limited), "malloc failed on DeCompare!");
+  fs::remove(big);
+}
+
+TEST_F(Program, DecompareFileWithMoreRunsThanTheArchive) {
+  // The archive's run data is 2 bytes; the decompare file's is far more.
+  Archive("plain text without long runs of any byte at all", {});
+  std::string runs;
+  for (int i = 0; i < 20000; ++i) runs.append(11 + i % 50, static_cast<char>('a' + i % 3));
+  const YurnRun run = Run({"-d" + Make("runs.bin", runs), Path("a.yrn"), Path("o")});
+  ExpectSuccess(run);
+  EXPECT_TRUE(Contains(run.err, "option: debug\noption: decompare with " + Path("runs.bin") + "\n"));
+  EXPECT_TRUE(Contains(run.err, "CRC32 checked Ok"));
+}
+
+class CorpusRoundTrip : public testing::TestWithParam<const char*> {};
+
+TEST_P(CorpusRoundTrip, WithAndWithoutTheRunTransform) {
+  ScratchDir dir;
+  const std::string input = ReadBytes(Corpus(GetParam()));
+  for (bool runTransform : {true, false}) {
+    std::vector<std::string> args;
+    if (!runTransform) args.push_back("-r");
+    args.push_back(Corpus(GetParam()));
+    args.push_back(dir / "archive");
+    const YurnRun encode = RunYurn(args);
+    ASSERT_TRUE(encode.exited && encode.exitCode == 0) << encode.err;
+    const std::string archive = ReadBytes(dir / "archive");
+    const uint8_t flags = static_cast<uint8_t>(archive[7]);
+    EXPECT_EQ(flags, runTransform ? 4 : 0);
+    EXPECT_EQ(WordAt(archive, 8), input.size());
+    const size_t header = runTransform ? 28 : 16;
+    if (static_cast<uint8_t>(archive[6]) == 255) {
+      // Stored: packed run data, then the literals themselves.
+      const uint32_t literals = runTransform ? WordAt(archive, 16) : static_cast<uint32_t>(input.size());
+      EXPECT_EQ(archive.size(), header + (runTransform ? WordAt(archive, 20) : 0) + literals);
+    }
+    const YurnRun decode = RunYurn({dir / "archive", dir / "restored"});
+    ASSERT_TRUE(decode.exited && decode.exitCode == 0) << decode.err;
+    EXPECT_TRUE(Contains(decode.err, "CRC32 checked Ok\n"));
+    EXPECT_TRUE(ReadBytes(dir / "restored") == input) << "restored bytes differ";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, CorpusRoundTrip,
+                         testing::Values("canterbury/alice29.txt", "canterbury/asyoulik.txt", "canterbury/cp.html",
+                                         "canterbury/fields.c", "canterbury/grammar.lsp", "canterbury/kennedy.xls",
+                                         "canterbury/lcet10.txt", "canterbury/plrabn12.txt", "canterbury/ptt5",
+                                         "canterbury/sum", "canterbury/xargs.1", "artificial/a.txt",
+                                         "artificial/aaa.txt", "artificial/alphabet.txt", "artificial/random.txt"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
