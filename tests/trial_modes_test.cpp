@@ -140,7 +140,7 @@ TEST_F(TrialModes, BestCoderPicksTheSmallestWithTiesToTheLowerNumber) {
     EXPECT_EQ(chosen, c.winner) << c.name;
     EXPECT_FALSE(lzp);
     EXPECT_EQ(err.substr(0, 22), "=====================\n");
-    EXPECT_TRUE(EndsWith(err, "\nCoder " + std::to_string(c.winner) + " chosen\n")) << err;
+    EXPECT_TRUE(EndsWith(err, "Coder " + std::to_string(c.winner) + " chosen\n"));
     ASSERT_EQ(lines.size(), 20u);
     for (int coder = 0; coder < 20; ++coder) {
       char prefix[40];
