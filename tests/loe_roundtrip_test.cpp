@@ -15,6 +15,7 @@
 #include "driver/array_coder.h"
 #include "driver/coder_table.h"
 #include "loe/tune_params.h"
+#include "runtrans/run_transform.h"
 #include "support/history_pad.h"
 
 namespace {
@@ -22,13 +23,26 @@ namespace {
 const std::string kCorpus = YURN_SHARED_DIR "/corpus/";
 const char* const kPrecondition = "canterbury/grammar.lsp";
 
-// alphabet.txt and kennedy.xls are left out for their cost in the match model, and aaa.txt
-// because these runs code without the run transform.
+// alphabet.txt and kennedy.xls are left out for their cost in the match model, and so is
+// aaa.txt, one long run. ptt5's long runs of zeros cost the match model as much, so that file
+// is coded as the program codes it by default: the literals that the run transform leaves.
 const char* const kFiles[] = {
     "artificial/a.txt",     "artificial/random.txt", "canterbury/alice29.txt", "canterbury/asyoulik.txt",
     "canterbury/cp.html",   "canterbury/fields.c",   "canterbury/grammar.lsp", "canterbury/lcet10.txt",
     "canterbury/plrabn12.txt", "canterbury/ptt5",    "canterbury/sum",         "canterbury/xargs.1",
 };
+const char* const kRunTransformFirst = "canterbury/ptt5";
+
+std::vector<uint8_t> RunTransformLiterals(const std::vector<uint8_t>& input) {
+  std::vector<uint8_t> literals(input.size());
+  std::vector<uint8_t> runs(RunTransform_PackedBound(input.size()));
+  uint32_t literalCount = 0, runCount = 0, packedSize = 0;
+  if (RunTransform(input.data(), static_cast<uint32_t>(input.size()), literals.data(), &literalCount, runs.data(),
+                   runs.size(), &runCount, &packedSize) == 0)
+    return {};
+  literals.resize(literalCount);
+  return literals;
+}
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -76,7 +90,8 @@ class LoeRoundTrip : public ::testing::TestWithParam<std::tuple<const char*, int
 
 TEST_P(LoeRoundTrip, RestoresTheInputWithAndWithoutPrecondition) {
   const auto& [file, coder] = GetParam();
-  const std::vector<uint8_t> input = ReadFile(kCorpus + file);
+  std::vector<uint8_t> input = ReadFile(kCorpus + file);
+  if (std::string(file) == kRunTransformFirst) input = RunTransformLiterals(input);
   ASSERT_FALSE(input.empty());
   {
     SCOPED_TRACE("no precondition");
