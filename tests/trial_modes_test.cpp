@@ -1,11 +1,13 @@
 // The trial modes through the library: the coder lists of -a and -b with their choice, and the
-// grid search of -t, both on real codings and with a stand-in coding step whose sizes are known.
+// grid search of -t, both on real codings and with a stand-in coding step whose sizes are known;
+// and -a and -b once through the program.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +17,7 @@
 #include "driver/coder_table.h"
 #include "driver/report.h"
 #include "driver/trial_modes.h"
+#include "helpers/run_yurn.h"
 #include "loe/tune_params.h"
 #include "support/history_pad.h"
 
@@ -286,6 +289,30 @@ TEST_F(TrialModes, TuningSearchesTheGridAndNarrowsTheRangeAroundTheBest) {
   EXPECT_TRUE(EndsWith(run.err, "\ndone tuning! final report:\n---------------------------------------\n"));
   EXPECT_EQ(run.out, "Tuning grammar.lsp improved " + Bpb(n, 1011) + " to " + Bpb(n, 1001) + "\n" +
                          FinalRows(40, 1, 15, 20));
+}
+
+// Through the program: the streams, the exit and the archive that -b leaves.
+TEST(TrialModesProgram, AllCodersAndBestCoderRunsOfTheProgram) {
+  ScratchDir scratch;
+  const std::string fields = (SharedDir() / "corpus/canterbury/fields.c").string();
+  const YurnRun all = RunYurn({"-a", fields, scratch / "never"});
+  ASSERT_TRUE(all.exited);
+  EXPECT_EQ(all.exitCode, 0);
+  EXPECT_TRUE(EndsWith(all.err, "Standard Exit.\n"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "never"));
+  std::vector<std::string> coderLines;
+  for (const std::string& line : Lines(all.out))
+    if (line.rfind("C", 0) == 0) coderLines.push_back(line.substr(0, 8));
+  EXPECT_EQ(coderLines, (std::vector<std::string>{"C 9:O88:", "C10:O88:", "C11:O88:", "C12:O88:", "C13:O88:",
+                                                  "C14:O88:", "C15:O88:", "C16:O88:", "C17:O88:", "C18:O88:",
+                                                  "C19:O88:"}));
+
+  const YurnRun best = RunYurn({"-b", (SharedDir() / "vectors/inputs/words.txt").string(), scratch / "w.yrn"});
+  ASSERT_TRUE(best.exited);
+  EXPECT_EQ(best.exitCode, 0);
+  EXPECT_EQ(Occurrences(best.out, "PPM C"), 20);
+  EXPECT_EQ(Occurrences(best.err, "Coder 5 chosen\n"), 1);
+  EXPECT_TRUE(ReadBytes(scratch / "w.yrn") == ReadBytes(SharedDir() / "vectors/archives/words.txt.b.yrn"));
 }
 
 }  // namespace
