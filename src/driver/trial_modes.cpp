@@ -18,12 +18,6 @@ constexpr int32_t kNoSizeYet = 2147483647;
 const char* const kSeparator = "=====================";
 const char* const kEncodeFailed = "PPMcoder_EncodeArray failed!";
 
-uint32_t TrialEncode(const TrialInput& input, int coderNumber) {
-  const CoderTableRow& row = CoderTable[coderNumber];
-  return PPMcoder_EncodeArray(input.literals, input.out, input.outCapacity, input.literalCount, row.encode,
-                              row.init, input.precondition, input.preconditionLength, input.lruFlag);
-}
-
 // An expanding trial counts as one byte more than the literals, so all of them tie.
 uint32_t LimitToLiterals(const TrialInput& input, uint32_t size) {
   return size > input.literalCount ? input.literalCount + 1 : size;
@@ -33,11 +27,17 @@ uint32_t ReportedSize(const TrialInput& input, uint32_t size) { return input.pac
 
 }  // namespace
 
+uint32_t Trial_Encode(const TrialInput& input, int coderNumber) {
+  const CoderTableRow& row = CoderTable[coderNumber];
+  return PPMcoder_EncodeArray(input.literals, input.out, input.outCapacity, input.literalCount, row.encode,
+                              row.init, input.precondition, input.preconditionLength, input.lruFlag);
+}
+
 void Trial_AllCoders(const TrialInput& input) {
   std::fprintf(stdout, "%s\n", kSeparator);
   for (int coder = kFirstLoeCoder; coder < kNumCoders; ++coder) {
     const uint32_t start = TimerTicks();
-    const uint32_t size = LimitToLiterals(input, TrialEncode(input, coder));
+    const uint32_t size = LimitToLiterals(input, Trial_Encode(input, coder));
     const uint32_t ticks = TimerTicks() - start;
     std::fprintf(stdout, "C%2d:O%2d: %-8s:", coder, CoderTable[coder].order, FileNamePart(input.inputName));
     if (size == 0) {
@@ -57,7 +57,7 @@ int Trial_BestCoder(const TrialInput& input, bool* lzpFlag) {
   int bestCoder = 0;
   uint32_t bestSize = kNoSizeYet;
   for (int coder = 0; coder < kNumCoders; ++coder) {
-    const uint32_t size = LimitToLiterals(input, TrialEncode(input, coder));
+    const uint32_t size = LimitToLiterals(input, Trial_Encode(input, coder));
     std::fprintf(stdout, "PPM C%2d:O%2d: %-8s:", coder, CoderTable[coder].order, FileNamePart(input.inputName));
     if (size == 0) {
       std::fflush(stdout);
@@ -79,7 +79,9 @@ int Trial_BestCoder(const TrialInput& input, bool* lzpFlag) {
   return bestCoder;
 }
 
-void Trial_Tune(const TrialInput& input, int coderNumber) {
+void Trial_Tune(const TrialInput& input, int coderNumber) { Trial_TuneWith(input, coderNumber, Trial_Encode); }
+
+void Trial_TuneWith(const TrialInput& input, int coderNumber, TrialEncodeFn encode) {
   const char* name = FileNamePart(input.inputName);
   const uint32_t n = input.originalLength;
   uint32_t initial = 0;
@@ -95,7 +97,7 @@ void Trial_Tune(const TrialInput& input, int coderNumber) {
 
       *row->variable = row->current;
       int32_t bestValue = row->current;
-      best = TrialEncode(input, coderNumber);
+      best = encode(input, coderNumber);
       if (initial == 0) {
         initial = best;
         std::fprintf(stderr, "initially : %s : %d -> %d = ", name, static_cast<int>(n), static_cast<int>(best));
@@ -107,7 +109,7 @@ void Trial_Tune(const TrialInput& input, int coderNumber) {
       for (int32_t v = row->low; v <= row->high; v += step) {
         if (v == bestValue) continue;
         *row->variable = v;
-        const uint32_t size = TrialEncode(input, coderNumber);
+        const uint32_t size = encode(input, coderNumber);
         if (size == 0) {
           std::fprintf(stderr, "%s\n", kEncodeFailed);
           std::fprintf(stderr, "tuning: %s = %d\n", row->name, v);

@@ -26,3 +26,10 @@ void Trial_AllCoders(const TrialInput& input);
 int Trial_BestCoder(const TrialInput& input, bool* lzpFlag);
 // -t: the pass-by-pass grid search of the tunable parameters with the given coder.
 void Trial_Tune(const TrialInput& input, int coderNumber);
+
+// One trial coding: the array encoder's result for the given coder (0 on failure, above the
+// literal count when coding did not pay).
+uint32_t Trial_Encode(const TrialInput& input, int coderNumber);
+// Trial_Tune with another coding step in place of Trial_Encode, so the search can be watched.
+using TrialEncodeFn = uint32_t (*)(const TrialInput& input, int coderNumber);
+void Trial_TuneWith(const TrialInput& input, int coderNumber, TrialEncodeFn encode);
