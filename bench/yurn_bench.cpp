@@ -1,7 +1,8 @@
 // Whole-program benchmark: compresses and restores every file given with the yurn program and
 // prints its size, archive size, bits per byte, compression and decompression speed and peak
 // memory (resident set of the coding process). Each run is a separate process, so the peak
-// memory is that of one file alone.
+// memory is that of one file alone; memory per input byte counts what the run needs beyond
+// the program's own start-up (the peak of compressing a one-byte file).
 //
 //   yurn_bench [--yurn PATH] [--flags "-cZ ..."] [--repeat N] FILE...
 
@@ -105,6 +106,14 @@ int main(int argc, char** argv) {
   const std::string archive = (scratch / "archive").string();
   const std::string restored = (scratch / "restored").string();
 
+  {
+    std::FILE* tiny = std::fopen((scratch / "tiny").c_str(), "wb");
+    if (tiny != nullptr) {
+      std::fputc('x', tiny);
+      std::fclose(tiny);
+    }
+  }
+  const long baseKiB = RunQuiet({yurn, (scratch / "tiny").string(), archive}).peakKiB;
   std::printf("%-14s %10s %10s %7s %10s %10s %9s %9s\n", "file", "size", "archive", "bpb", "comp KB/s",
               "dec KB/s", "peak MiB", "B/byte");
   int failures = 0;
@@ -127,9 +136,10 @@ int main(int argc, char** argv) {
     const long peak = std::max(enc.peakKiB, dec.peakKiB);
     std::printf("%-14s %10ju %10ju %7.3f %10.0f %10.0f %9.1f %9.1f\n", name.c_str(), size, packed,
                 size ? 8.0 * packed / size : 0.0, KBps(size, enc.seconds), KBps(size, dec.seconds),
-                peak / 1024.0, size ? peak * 1024.0 / size : 0.0);
+                peak / 1024.0, size ? (peak - baseKiB) * 1024.0 / size : 0.0);
     std::fflush(stdout);
   }
+  std::printf("(B/byte: peak memory beyond the %.1f MiB of a one-byte run, per input byte)\n", baseKiB / 1024.0);
   std::filesystem::remove_all(scratch);
   return failures == 0 ? 0 : 1;
 }
