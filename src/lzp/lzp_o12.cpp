@@ -148,15 +148,13 @@ LZPBucket* AddBucket(LZPo12* state, const LZPContextKey& key) {
 bool AddContext(LZPo12* state, LZPBucket* bucket, const LZPContextKey& key, const uint8_t* p) {
   const bool room = HandleIndex_Reserve(&state->contextIndex, [&](PoolHandle h) {
     const LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
-    return ContextHash(context->w1, context->w2, context->w3);
+    const LZPContextKey stored = LZPo12_KeyOf(context->firstPosition);
+    return ContextHash(stored.w1, stored.w2, stored.w3);
   });
   const PoolHandle h = room ? MemPool_Alloc(state->contextPool, true) : kNoItem;
   if (h == kNoItem) return false;
   LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
   context->next = bucket->contexts;
-  context->w1 = key.w1;
-  context->w2 = key.w2;
-  context->w3 = key.w3;
   context->firstPosition = p;
   context->noMatchVisits = 1;
   context->visits = 2;
@@ -172,7 +170,7 @@ LZPContext* LZPo12_Find(LZPo12* state, const uint8_t* p) {
   const LZPContextKey key = LZPo12_KeyOf(p);
   const PoolHandle known = HandleIndex_Find(&state->contextIndex, ContextHash(key.w1, key.w2, key.w3), [&](PoolHandle h) {
     const LZPContext* context = MemPool_Item<LZPContext>(state->contextPool, h);
-    return context->w1 == key.w1 && context->w2 == key.w2 && context->w3 == key.w3;
+    return std::memcmp(context->firstPosition - 12, p - 12, 12) == 0;
   });
   if (known != kNoItem) return MemPool_Item<LZPContext>(state->contextPool, known);
 

@@ -22,13 +22,11 @@ struct LZPBucket {
   uint32_t hash;
 };
 
-// One per distinct 12-byte context; never moved, changed in place by later visits.
+// One per distinct 12-byte context; never moved, changed in place by later visits. Its three
+// words are not stored: they are the 12 bytes before the first position, which the buffer keeps.
 struct LZPContext {
-  PoolHandle next;
-  uint32_t w1;  // p[-4..-1], p[-1] lowest
-  uint32_t w2;  // p[-8..-5]
-  uint32_t w3;  // p[-12..-9]
   const uint8_t* firstPosition;
+  PoolHandle next;
   // Both visit counters are full words, so they cannot wrap and the success class stays
   // well defined however often a context is visited.
   uint32_t noMatchVisits;  // 1 at creation, +1 per later visit without a match
