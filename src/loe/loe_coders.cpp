@@ -15,28 +15,10 @@ constexpr int kChain[kChainLength + 1] = {8, 5, 4, 3, 2, 1, 0};
 constexpr int32_t kOrder0P = 64;
 constexpr int32_t kOrder0E = 32;
 
-// The contexts of the chain are looked up right after the match model; their index slots are
-// requested before it runs and the contexts themselves just before scoring.
-void PrefetchSlots(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2) {
-  for (int i = 0; i < kChainLength; ++i) {
-    const int order = kChain[i];
-    ContextTable_PrefetchSlot(coder->tables[order], ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
-  }
-}
-
-void PrefetchContexts(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2) {
-  for (int i = 0; i < kChainLength; ++i) {
-    const int order = kChain[i];
-    ContextTable_PrefetchContext(coder->tables[order], ContextFirstKey(order, cntx1),
-                                 ContextSecondKey(order, cntx2));
-  }
-}
-
 // Index into kChain of the entry order. Scores compare unsigned, so a negative score ranks
 // above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
 // order, met first.
 int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
-  PrefetchContexts(coder, cntx1, cntx2);
   int bestIndex = 0;
   uint32_t bestScore = 0;
   for (int i = 0; i < kChainLength; ++i) {
@@ -72,7 +54,6 @@ void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2
                 LOE_ScoreFn score) {
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
-  PrefetchSlots(coder, cntx1, cntx2);
   if (MatchModel_Encode(coder->match, symbol, pos, exclusion) != 0) return;
 
   const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
@@ -91,7 +72,6 @@ void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2
 uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, LOE_ScoreFn score) {
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
-  PrefetchSlots(coder, cntx1, cntx2);
   uint32_t symbol = 0;
   if (MatchModel_Decode(coder->match, &symbol, pos, exclusion) != 0) return symbol;
 

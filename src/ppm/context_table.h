@@ -85,16 +85,6 @@ void ContextTable_Halve(ContextTable* table, ContextNode* context);
 // The context of the two keys, or null; creates and changes nothing.
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
 
-// Cache hints for a lookup that follows soon: the index slot of the two keys, then (once that
-// slot has arrived) the context it names. They change nothing.
-inline void ContextTable_PrefetchSlot(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  __builtin_prefetch(&table->contextIndex.slots[HandleIndex_Hash(firstKey, secondKey) & table->contextIndex.mask]);
-}
-inline void ContextTable_PrefetchContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const PoolHandle h = table->contextIndex.slots[HandleIndex_Hash(firstKey, secondKey) & table->contextIndex.mask];
-  if (h != kNoItem) __builtin_prefetch(MemPool_At(table->pools->contextPool, h));
-}
-
 // Bytes of the table head and its indexes (the records are counted with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
