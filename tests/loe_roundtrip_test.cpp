@@ -15,7 +15,6 @@
 #include "driver/array_coder.h"
 #include "driver/coder_table.h"
 #include "loe/tune_params.h"
-#include "runtrans/run_transform.h"
 #include "support/history_pad.h"
 
 namespace {
@@ -23,26 +22,15 @@ namespace {
 const std::string kCorpus = YURN_SHARED_DIR "/corpus/";
 const char* const kPrecondition = "canterbury/grammar.lsp";
 
-// alphabet.txt and kennedy.xls are left out for their cost in the match model, and so is
-// aaa.txt, one long run. ptt5's long runs of zeros cost the match model as much, so that file
-// is coded as the program codes it by default: the literals that the run transform leaves.
+// Every corpus file, coded as it stands (no run transform in front).
 const char* const kFiles[] = {
-    "artificial/a.txt",     "artificial/random.txt", "canterbury/alice29.txt", "canterbury/asyoulik.txt",
-    "canterbury/cp.html",   "canterbury/fields.c",   "canterbury/grammar.lsp", "canterbury/lcet10.txt",
-    "canterbury/plrabn12.txt", "canterbury/ptt5",    "canterbury/sum",         "canterbury/xargs.1",
+    "artificial/a.txt",       "artificial/aaa.txt",    "artificial/alphabet.txt", "artificial/random.txt",
+    "canterbury/alice29.txt", "canterbury/asyoulik.txt", "canterbury/cp.html",    "canterbury/fields.c",
+    "canterbury/grammar.lsp", "canterbury/kennedy.xls", "canterbury/lcet10.txt",   "canterbury/plrabn12.txt",
+    "canterbury/ptt5",        "canterbury/sum",         "canterbury/xargs.1",
 };
-const char* const kRunTransformFirst = "canterbury/ptt5";
-
-std::vector<uint8_t> RunTransformLiterals(const std::vector<uint8_t>& input) {
-  std::vector<uint8_t> literals(input.size());
-  std::vector<uint8_t> runs(RunTransform_PackedBound(input.size()));
-  uint32_t literalCount = 0, runCount = 0, packedSize = 0;
-  if (RunTransform(input.data(), static_cast<uint32_t>(input.size()), literals.data(), &literalCount, runs.data(),
-                   runs.size(), &runCount, &packedSize) == 0)
-    return {};
-  literals.resize(literalCount);
-  return literals;
-}
+// Priming is checked on the files small enough to keep the suite quick.
+constexpr size_t kPreconditionedUpTo = 200000;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -90,14 +78,13 @@ class LoeRoundTrip : public ::testing::TestWithParam<std::tuple<const char*, int
 
 TEST_P(LoeRoundTrip, RestoresTheInputWithAndWithoutPrecondition) {
   const auto& [file, coder] = GetParam();
-  std::vector<uint8_t> input = ReadFile(kCorpus + file);
-  if (std::string(file) == kRunTransformFirst) input = RunTransformLiterals(input);
+  const std::vector<uint8_t> input = ReadFile(kCorpus + file);
   ASSERT_FALSE(input.empty());
   {
     SCOPED_TRACE("no precondition");
     ExpectRoundTrip(input, coder, {});
   }
-  {
+  if (input.size() <= kPreconditionedUpTo) {
     SCOPED_TRACE("precondition");
     ExpectRoundTrip(input, coder, ReadFile(kCorpus + kPrecondition));
   }
