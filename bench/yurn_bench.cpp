@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     const long peak = std::max(enc.peakKiB, dec.peakKiB);
     std::printf("%-14s %10ju %10ju %7.3f %10.0f %10.0f %9.1f %9.1f\n", name.c_str(), size, packed,
                 size ? 8.0 * packed / size : 0.0, KBps(size, enc.seconds), KBps(size, dec.seconds),
-                peak / 1024.0, size ? (peak - baseKiB) * 1024.0 / size : 0.0);
+                peak / 1024.0, size ? std::max(0L, peak - baseKiB) * 1024.0 / size : 0.0);
     std::fflush(stdout);
   }
   std::printf("(B/byte: peak memory beyond the %.1f MiB of a one-byte run, per input byte)\n", baseKiB / 1024.0);
