@@ -337,27 +337,19 @@ TEST(ArrayCoder, DamagedStreamsDecodeSafely) {
 
 namespace {
 
-struct RoundTripCase {
-  const char* file;
-  int firstCoder;  // the coders first..8 are run
-};
-
-// The plain match model's search is slow on files of many similar records, so coders 0..4
-// skip those here.
-const RoundTripCase kRoundTripFiles[] = {
-    {"corpus/canterbury/alice29.txt", 0}, {"corpus/canterbury/asyoulik.txt", 0},
-    {"corpus/canterbury/cp.html", 0},     {"corpus/canterbury/fields.c", 0},
-    {"corpus/canterbury/grammar.lsp", 0}, {"corpus/canterbury/kennedy.xls", 5},
-    {"corpus/canterbury/lcet10.txt", 0},  {"corpus/canterbury/plrabn12.txt", 0},
-    {"corpus/canterbury/ptt5", 5},        {"corpus/canterbury/sum", 0},
-    {"corpus/canterbury/xargs.1", 0},     {"corpus/artificial/a.txt", 0},
-    {"corpus/artificial/random.txt", 0},
+// Every corpus file with every fixed-order coder.
+const char* const kRoundTripFiles[] = {
+    "corpus/canterbury/alice29.txt", "corpus/canterbury/asyoulik.txt", "corpus/canterbury/cp.html",
+    "corpus/canterbury/fields.c",    "corpus/canterbury/grammar.lsp",  "corpus/canterbury/kennedy.xls",
+    "corpus/canterbury/lcet10.txt",  "corpus/canterbury/plrabn12.txt", "corpus/canterbury/ptt5",
+    "corpus/canterbury/sum",         "corpus/canterbury/xargs.1",      "corpus/artificial/a.txt",
+    "corpus/artificial/random.txt",  "corpus/artificial/aaa.txt",      "corpus/artificial/alphabet.txt",
 };
 
 std::vector<std::pair<std::string, int>> RoundTripParams() {
   std::vector<std::pair<std::string, int>> params;
-  for (const RoundTripCase& c : kRoundTripFiles) {
-    for (int coder = c.firstCoder; coder <= 8; ++coder) params.push_back({c.file, coder});
+  for (const char* file : kRoundTripFiles) {
+    for (int coder = 0; coder <= 8; ++coder) params.push_back({file, coder});
   }
   return params;
 }

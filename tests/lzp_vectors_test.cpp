@@ -196,7 +196,7 @@ std::vector<RoundTripCase> CorpusCases() {
   std::vector<RoundTripCase> cases;
   for (const char* file : files)
     for (int coder : {9, 0, 8}) cases.push_back({file, coder});
-  cases.push_back({"canterbury/kennedy.xls", 8});
+  for (int coder : {9, 0, 8}) cases.push_back({"canterbury/kennedy.xls", coder});
   for (int coder = 0; coder < kNumCoders; ++coder) {
     if (coder != 0 && coder != 8 && coder != 9) {
       cases.push_back({"canterbury/grammar.lsp", coder});
