@@ -79,7 +79,8 @@ EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituatio
     const int32_t entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
     const int32_t weight = 4096 * t / entropy;
     weightSum += weight;
-    escapeSum += static_cast<int32_t>(static_cast<int64_t>(e) * weight / t);
+    escapeSum += static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
+                                      static_cast<uint32_t>(t));
   }
   while (weightSum >= kEstimateLimit) {
     weightSum /= 2;
