@@ -12,6 +12,10 @@
 
 namespace {
 
+// A restore of these few kilobytes takes milliseconds; a damaged one must not take longer than
+// this, whatever the damage makes the decoder do.
+constexpr int kDecodeSeconds = 30;
+
 uint32_t WordAt(const std::string& bytes, size_t offset) {
   uint32_t word = 0;
   for (size_t i = offset; i < offset + 4; ++i) word = (word << 8) | static_cast<uint8_t>(bytes[i]);
@@ -111,7 +115,7 @@ TEST_P(DamagedArchive, EndsInAClearErrorOrTheOriginal) {
     WriteBytes(dir / "damaged", damage.archive);
     std::error_code ignored;
     std::filesystem::remove(dir / "restored", ignored);
-    const YurnRun run = RunYurn({dir / "damaged", dir / "restored"}, {"", 0, 120});
+    const YurnRun run = RunYurn({dir / "damaged", dir / "restored"}, {"", 0, kDecodeSeconds});
     ASSERT_FALSE(run.timedOut) << damage.what;
     ASSERT_TRUE(run.exited) << damage.what << ": signal " << run.signal;
     if (run.exitCode == 10) {
