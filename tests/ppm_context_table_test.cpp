@@ -102,7 +102,7 @@ TEST(ContextTable, HalvingDropsCountsOfOneAndKeepsTheListOrder) {
   // Counts 5, 1, 2 in list order under escape count 20.
   PoolHandle h = c->symbols;
   for (uint16_t count : {5, 1, 2}) {
-    SymbolNode* node = MemPool_Item<SymbolNode>(rig.pools->symbolPool, h);
+    auto* node = const_cast<SymbolNode*>(ContextTable_Symbol(rig.table, h));
     node->count = count;
     h = node->next;
   }
@@ -240,7 +240,7 @@ TEST(ContextTable, TotalReachingTheLimitHalvesAtOnce) {
   TableRig rig(enc.arith(), 1);  // limit 8000
   rig.Teach({'a', 'b'}, kKey & 0xFF);
   ContextNode* c = rig.Context(kKey & 0xFF);
-  MemPool_Item<SymbolNode>(rig.pools->symbolPool, c->symbols)->count = 7995;  // b
+  const_cast<SymbolNode*>(ContextTable_Symbol(rig.table, c->symbols))->count = 7995;  // b
   c->total = 7998;                                                              // 2 + 7995 + 1
   EXPECT_EQ(rig.Encode('b', kKey & 0xFF), 1);
   EXPECT_EQ(c->total, 7999);

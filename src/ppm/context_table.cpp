@@ -19,10 +19,10 @@ constexpr uint32_t kNoSymbol = 0x10000;
 inline uint32_t BucketOf(uint32_t firstKey) { return (firstKey ^ (firstKey >> 9)) & (kContextBuckets - 1); }
 
 inline SymbolNode* SymbolAt(const ContextTable* table, PoolHandle h) {
-  return MemPool_Item<SymbolNode>(table->pools->symbolPool, h);
+  return const_cast<SymbolNode*>(ContextTable_Symbol(table, h));
 }
 inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
-  return MemPool_Item<ContextNode>(table->pools->contextPool, h);
+  return &MemPool_Item<ContextRecord>(table->pools->contextPool, h)->context;
 }
 inline KeyNode* KeyAt(const ContextTable* table, PoolHandle h) {
   return MemPool_Item<KeyNode>(table->pools->keyPool, h);
@@ -84,18 +84,23 @@ inline void NoteCount(ContextNode* context, uint32_t count) {
 
 // A symbol node of count 1 at the head of the context's list; when pending, the decoder fills
 // in its symbol later.
-PoolHandle NewSymbol(ContextTable* table, PoolHandle next, uint32_t symbol, bool pending) {
-  const PoolHandle h = MemPool_Alloc(table->pools->symbolPool, true);
-  if (h == kNoItem) {
-    table->errorCode = kErrorPool;
-    return kNoItem;
-  }
+PoolHandle FillSymbol(ContextTable* table, PoolHandle h, PoolHandle next, uint32_t symbol, bool pending) {
   SymbolNode* node = SymbolAt(table, h);
   node->next = next;
   node->count = 1;
   node->symbol = static_cast<uint16_t>(pending ? 0 : symbol);
   if (pending) table->pendingSymbol = h;
   return h;
+}
+
+PoolHandle NewSymbol(ContextTable* table, PoolHandle next, uint32_t symbol, bool pending) {
+  const PoolHandle h = MemPool_Alloc(table->pools->symbolPool, true);
+  if (h == kNoItem || (h & kInlineSymbol) != 0) {
+    if (h != kNoItem) MemPool_Free(table->pools->symbolPool, h);
+    table->errorCode = kErrorPool;
+    return kNoItem;
+  }
+  return FillSymbol(table, h, next, symbol, pending);
 }
 
 void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool pending) {
@@ -119,19 +124,18 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   // Every record is taken and the indexes have room before anything is linked, so a failure
   // leaves the table as it was.
   const PoolHandle k = newKey ? MemPool_Alloc(table->pools->keyPool, true) : place.key;
-  const PoolHandle c = k == kNoItem ? kNoItem : MemPool_Alloc(table->pools->contextPool, true);
+  PoolHandle c = k == kNoItem ? kNoItem : MemPool_Alloc(table->pools->contextPool, true);
+  if (c != kNoItem && (c & kInlineSymbol) != 0) {
+    MemPool_Free(table->pools->contextPool, c);  // its symbol could not be named
+    c = kNoItem;
+  }
   if (c == kNoItem || !ReserveIndexes(table, newKey)) {
     if (newKey && k != kNoItem) MemPool_Free(table->pools->keyPool, k);
     if (c != kNoItem) MemPool_Free(table->pools->contextPool, c);
     table->errorCode = kErrorPool;
     return nullptr;
   }
-  const PoolHandle s = NewSymbol(table, kNoItem, symbol, pending);
-  if (s == kNoItem) {
-    if (newKey) MemPool_Free(table->pools->keyPool, k);
-    MemPool_Free(table->pools->contextPool, c);
-    return nullptr;
-  }
+  const PoolHandle s = FillSymbol(table, c | kInlineSymbol, kNoItem, symbol, pending);
   KeyNode* key = KeyAt(table, k);
   if (newKey) {
     PoolHandle& head = table->buckets[BucketOf(firstKey)];
@@ -176,7 +180,7 @@ void ContextTable_Halve(ContextTable* table, ContextNode* context) {
       link = &node->next;
     } else {
       *link = next;
-      if (MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kErrorPool;
+      if ((h & kInlineSymbol) == 0 && MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kErrorPool;
     }
     h = next;
   }
@@ -218,7 +222,7 @@ ContextPools* ContextPools_Create() {
   auto* pools = static_cast<ContextPools*>(AllocClear(sizeof(ContextPools), kAllocClearFlag));
   if (pools == nullptr) return nullptr;
   pools->symbolPool = MemPool_Create(sizeof(SymbolNode), kPoolBlockItems, kPoolBlockItems);
-  pools->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems);
+  pools->contextPool = MemPool_Create(sizeof(ContextRecord), kPoolBlockItems, kPoolBlockItems);
   pools->keyPool = MemPool_Create(sizeof(KeyNode), kPoolBlockItems, kPoolBlockItems);
   if (pools->symbolPool == nullptr || pools->contextPool == nullptr || pools->keyPool == nullptr) {
     ContextPools_Free(pools);

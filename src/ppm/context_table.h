@@ -35,6 +35,15 @@ struct ContextNode {
   uint16_t maxCount;    // largest count in the symbol list (0 when it is empty)
 };
 
+// A context with the first symbol it was created with, in one record: the symbol node of a
+// context that holds one symbol then shares its cache line. That node is named by the
+// context's handle with kInlineSymbol set; it is never returned to the symbol pool.
+struct ContextRecord {
+  ContextNode context;
+  SymbolNode first;
+};
+constexpr PoolHandle kInlineSymbol = 0x80000000u;
+
 struct KeyNode {
   PoolHandle next;      // next KeyNode of the same bucket
   PoolHandle contexts;  // head of the ContextNode list, newest first
@@ -89,5 +98,7 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
 inline const SymbolNode* ContextTable_Symbol(const ContextTable* table, PoolHandle symbol) {
+  if ((symbol & kInlineSymbol) != 0)
+    return &MemPool_Item<ContextRecord>(table->pools->contextPool, symbol & ~kInlineSymbol)->first;
   return MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol);
 }
