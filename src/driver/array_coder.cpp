@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "coding/bit_io.h"
-#include "coding/fast_arith.h"
+#include "coding/arith_stream.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
 
@@ -68,23 +67,14 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
     CopyBytes(out, data, count);
     return count;
   }
-  BitIO* bitio = BitIO_Init(out, outCapacity);
-  if (bitio == nullptr) {
-    Status("\nBitIO_Init failed!!\n\n");
-    return 0;
-  }
-  FastArith* arith = FastArithInit(bitio);
-  if (arith == nullptr) {
-    Status("\nFastArithInit failed!!\n\n");
-    BitIO_Free(bitio);
-    return 0;
-  }
-  FastArithEncodeStart(arith);
+  ArithStream stream;
+  if (!ArithStream_OpenEncoder(&stream, out, outCapacity)) return 0;
+  BitIO* bitio = stream.bitio;
+  FastArith* arith = stream.arith;
   PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag,
                              "\nPPM Allocation failed!!\n\n");
   if (ppm == nullptr) {
-    FastArithFree(arith);
-    BitIO_Free(bitio);
+    ArithStream_Close(&stream);
     return 0;
   }
 
@@ -108,8 +98,7 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
     size = BitIO_Flush(bitio);
     if (bitio->overflowed) size = count + 1;
   }
-  FastArithFree(arith);
-  BitIO_Free(bitio);
+  ArithStream_Close(&stream);
   return size;
 }
 
@@ -123,25 +112,13 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
     ClearBytes(data + present, count - present);
     return 1;
   }
-  // The reader never writes; BitIO takes a writable buffer for both directions.
-  BitIO* bitio = BitIO_Init(const_cast<uint8_t*>(coded), codedCapacity);
-  if (bitio == nullptr) {
-    Status("\nBitIO_Init failed!!\n\n");
-    return 0;
-  }
-  FastArith* arith = FastArithInit(bitio);
-  if (arith == nullptr) {
-    Status("\nFastArithInit failed!!\n\n");
-    BitIO_Free(bitio);
-    return 0;
-  }
-  BitIO_StartRead(bitio);
-  FastArithDecodeStart(arith);
+  ArithStream stream;
+  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity)) return 0;
+  FastArith* arith = stream.arith;
   PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag,
                              "\nPPM_Allocation failed!!\n\n");
   if (ppm == nullptr) {
-    FastArithFree(arith);
-    BitIO_Free(bitio);
+    ArithStream_Close(&stream);
     return 0;
   }
 
@@ -155,7 +132,6 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
 
   const int sound = PPMcoder_Finish(ppm);
   if (sound != 0) FastArithDecodeDone(arith);
-  FastArithFree(arith);
-  BitIO_Free(bitio);
+  ArithStream_Close(&stream);
   return sound;
 }

@@ -2,8 +2,7 @@
 
 #include <cstdio>
 
-#include "coding/bit_io.h"
-#include "coding/fast_arith.h"
+#include "coding/arith_stream.h"
 #include "lzp/lzp_o12.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
@@ -88,18 +87,10 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
     return n;
   }
   LZPRun run;
-  run.bitio = BitIO_Init(out, outCapacity);
-  if (run.bitio == nullptr) {
-    Say("\nBitIO_Init failed!!\n\n");
-    return 0;
-  }
-  run.arith = FastArithInit(run.bitio);
-  if (run.arith == nullptr) {
-    Say("\nFastArithInit failed!!\n\n");
-    Release(&run);
-    return 0;
-  }
-  FastArithEncodeStart(run.arith);
+  ArithStream stream;
+  if (!ArithStream_OpenEncoder(&stream, out, outCapacity)) return 0;
+  run.bitio = stream.bitio;
+  run.arith = stream.arith;
   if (!StartModels(&run, init, data, "\nPPM Allocation failed!!\n\n")) return 0;
 
   const uint8_t* end = data + n;
@@ -148,19 +139,10 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
   }
   LZPRun run;
   // The bit reader gives zero bits past the capacity, so a damaged stream cannot read out.
-  run.bitio = BitIO_Init(const_cast<uint8_t*>(coded), codedCapacity);
-  if (run.bitio == nullptr) {
-    Say("\nBitIO_Init failed!!\n\n");
-    return 0;
-  }
-  run.arith = FastArithInit(run.bitio);
-  if (run.arith == nullptr) {
-    Say("\nFastArithInit failed!!\n\n");
-    Release(&run);
-    return 0;
-  }
-  BitIO_StartRead(run.bitio);
-  FastArithDecodeStart(run.arith);
+  ArithStream stream;
+  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity)) return 0;
+  run.bitio = stream.bitio;
+  run.arith = stream.arith;
   if (!StartModels(&run, init, out, "\nPPM_Allocation failed!!\n\n")) return 0;
 
   const uint8_t* end = out + n;
