@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "ppm/match_model.h"
-#include "ppm/match_model_fast.h"
-#include "ppm/match_model_impl.h"
-#include "ppm/match_model_reference.h"
+#include "match/match_model.h"
+#include "match/match_model_fast.h"
+#include "match/match_model_impl.h"
+#include "helpers/match_model_reference.h"
 #include "support/history_pad.h"
 
 namespace {

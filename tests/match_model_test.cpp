@@ -9,9 +9,9 @@
 
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
-#include "ppm/match_model.h"
-#include "ppm/match_model_impl.h"
-#include "ppm/match_model_reference.h"
+#include "match/match_model.h"
+#include "match/match_model_impl.h"
+#include "helpers/match_model_reference.h"
 #include "support/history_pad.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "ppm/context_table.h"
 #include "ppm/escape_estimator.h"
 #include "ppm/exclusion_set.h"
-#include "ppm/match_model.h"
+#include "match/match_model.h"
 #include "ppm/order0_model.h"
 
 constexpr int kMaxOrder = 8;

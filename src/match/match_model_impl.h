@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ppm/match_model.h"
+#include "match/match_model.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kMatchContextBytes = 12;

@@ -1,4 +1,4 @@
-#include "ppm/match_suffix_automaton.h"
+#include "match/match_suffix_automaton.h"
 
 #include "support/alloc.h"
 

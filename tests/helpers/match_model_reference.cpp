@@ -1,4 +1,4 @@
-#include "ppm/match_model_reference.h"
+#include "helpers/match_model_reference.h"
 
 #include <cstring>
 

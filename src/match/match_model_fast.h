@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "ppm/match_model_impl.h"
-#include "ppm/match_suffix_automaton.h"
+#include "match/match_model_impl.h"
+#include "match/match_suffix_automaton.h"
 
 struct MatchFastSearch {
   const uint8_t* bufferStart;

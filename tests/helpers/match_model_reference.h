@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "ppm/match_model_impl.h"
+#include "match/match_model_impl.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kMatchBuckets = 65536;

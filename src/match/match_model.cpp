@@ -1,7 +1,7 @@
-#include "ppm/match_model.h"
+#include "match/match_model.h"
 
-#include "ppm/match_model_fast.h"
-#include "ppm/match_model_impl.h"
+#include "match/match_model_fast.h"
+#include "match/match_model_impl.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
 

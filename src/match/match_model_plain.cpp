@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "ppm/match_model_impl.h"
+#include "match/match_model_impl.h"
 #include "support/alloc.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "ppm/match_model_fast.h"
+#include "match/match_model_fast.h"
 
 #include "support/alloc.h"
 
