@@ -3,6 +3,8 @@
 
 #include "program/console_report.h"
 #include "program/machine_memory.h"
+#include "program/output_file.h"
+#include "program/progress_line.h"
 #include "program/run_paths.h"
 #include "program/run_state.h"
 
@@ -26,6 +28,8 @@ yurn_options RunOptions(const Settings& settings) {
 
 void FailedCallExit(int status) {
   if (status == YURN_RUN_MODEL_FAULT) {
+    DiscardOutput();
+    ProgressLine_Clear(stderr);
     std::fputs(gRun.failure.c_str(), stderr);
     std::exit(1);
   }
