@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/run_checks.h"
 #include "helpers/run_yurn.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +19,6 @@ namespace {
 
 std::string Corpus(const std::string& name) { return (SharedDir() / "corpus" / name).string(); }
 std::string VectorInput(const std::string& name) { return (SharedDir() / "vectors/inputs" / name).string(); }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 uint32_t WordAt(const std::string& bytes, size_t offset) {
   uint32_t word = 0;
@@ -49,17 +48,6 @@ class Program : public testing::Test {
   }
   YurnRun Run(const std::vector<std::string>& args) const { return RunYurn(args, {dir_.path().string()}); }
 
-  static void ExpectError(const YurnRun& run, const std::string& message) {
-    EXPECT_TRUE(run.exited) << "signal " << run.signal;
-    EXPECT_EQ(run.exitCode, 10) << run.err;
-    EXPECT_TRUE(Contains(run.err, " Error : " + message + "\n")) << run.err;
-    EXPECT_FALSE(Contains(run.err, "Standard Exit."));
-  }
-  static void ExpectSuccess(const YurnRun& run) {
-    EXPECT_TRUE(run.exited) << "signal " << run.signal;
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Standard Exit.\n")) << run.err;
-  }
   // Compresses bytes with flags and returns the archive.
   std::string Archive(const std::string& bytes, std::vector<std::string> flags, const std::string& name = "a") {
     flags.push_back(Make(name + ".in", bytes));
@@ -94,6 +82,8 @@ TEST_F(Program, HelpScreenWaitsForAKeyAndExitsWithTen) {
                                   "  0 : order 8\n"));
     EXPECT_TRUE(Contains(run.err, "  8 : order 0\n  9 : LOE (default)\n 10 : LOE\n"));
     EXPECT_TRUE(Contains(run.err, " 19 : LOE\nLOE stands for Local Order Estimation, 8 >= Order >= 1\n"));
+    // Flags of this version follow the screen as it has always been.
+    EXPECT_TRUE(Contains(run.err, "Order >= 1\n -y       : replace an existing output file\n"));
     EXPECT_FALSE(Contains(run.err, "Standard Exit."));
   }
   const YurnRun chosen = Run({"-c3"});

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "program/output_file.h"
 #include "program/progress_line.h"
 #include "program/run_state.h"
 
@@ -16,8 +17,9 @@ void Status(void*, const char* text) {
 void Progress(void*, uint64_t done, uint64_t total) { ProgressLine_Show(stderr, done, total); }
 
 void Table(void*, const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  std::FILE* result = ResultStream();
+  std::fputs(text, result);
+  std::fflush(result);
 }
 
 void KeepFailure(void*, const char* message) { gRun.failure = message; }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -49,10 +50,17 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
   for (std::string& text : argvText) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  int stdinPipe[2] = {-1, -1};
+  if (options.stdinBytes && pipe(stdinPipe) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.stdinBytes) close(stdinPipe[1]);
+    const int in = options.stdinBytes ? stdinPipe[0] : open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
@@ -68,12 +76,32 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     _exit(127);
   }
 
+  std::thread feeder;
+  if (options.stdinBytes) {
+    close(stdinPipe[0]);
+    // A program that stops reading early closes the pipe: the write fails instead of raising SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    feeder = std::thread([fd = stdinPipe[1], &bytes = *options.stdinBytes] {
+      for (size_t done = 0; done < bytes.size();) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+      }
+      close(fd);
+    });
+  }
+
   YurnRun run;
+  bool signalSent = false;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
+    if (options.signal != 0 && !signalSent && options.sendSignalWhen && options.sendSignalWhen()) {
+      kill(child, options.signal);
+      signalSent = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -82,6 +110,7 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (feeder.joinable()) feeder.join();
   if (!run.timedOut) {
     if (WIFEXITED(status)) {
       run.exited = true;
