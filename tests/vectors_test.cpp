@@ -12,11 +12,6 @@
 
 namespace {
 
-// Until the PPM and LZP coders are in the program, only archives that need no coder can be
-// reproduced: stored ones (coder 255) and those of fewer than 8 literals. Once the coders
-// have landed this is true and every row is checked.
-constexpr bool kEveryCoderInProgram = true;
-
 struct VectorRow {
   std::string input;         // relative to the shared directory
   std::vector<std::string> flags;
@@ -57,16 +52,6 @@ uint32_t WordAt(const std::string& bytes, size_t offset) {
 
 size_t HeaderLength(uint8_t flags) { return 16 + ((flags & 4) != 0 ? 12 : 0) + ((flags & 2) != 0 ? 4 : 0); }
 
-// True for an archive whose body is the literal bytes themselves.
-bool ArchiveNeedsNoCoder(const std::string& archive) {
-  const uint8_t coder = static_cast<uint8_t>(archive[6]);
-  const uint8_t flags = static_cast<uint8_t>(archive[7]);
-  const uint32_t literals = (flags & 4) != 0 ? WordAt(archive, 16) : WordAt(archive, 8);
-  return coder == 255 || literals < 8;
-}
-
-bool RowIsChecked(const std::string& archive) { return kEveryCoderInProgram || ArchiveNeedsNoCoder(archive); }
-
 class Vector : public testing::TestWithParam<VectorRow> {
  protected:
   std::string Shared(const std::string& relative) const { return (SharedDir() / relative).string(); }
@@ -89,36 +74,27 @@ class Vector : public testing::TestWithParam<VectorRow> {
   ScratchDir scratch_;
 };
 
+// The header and the packed run data are compared first (all but the coder byte, which the
+// stored fallback sets), so a difference there is told apart from one in the coded stream.
 TEST_P(Vector, WritesTheExpectedArchive) {
   const std::string expected = ReadBytes(Shared(GetParam().archive));
   ASSERT_EQ(expected.size(), GetParam().archiveBytes);
-  if (!RowIsChecked(expected)) GTEST_SKIP() << "coded archive: needs the coders";
-  const std::string archive = Compress();
-  ASSERT_EQ(archive.size(), expected.size());
-  EXPECT_TRUE(archive == expected) << "archive bytes differ";
-}
-
-TEST_P(Vector, RestoresTheInput) {
-  const std::string expected = ReadBytes(Shared(GetParam().archive));
-  if (!RowIsChecked(expected)) GTEST_SKIP() << "coded archive: needs the coders";
-  const YurnRun run = RunYurn(WithPrecondition({Shared(GetParam().archive), scratch_ / "restored"}));
-  ASSERT_TRUE(run.exited && run.exitCode == 0) << run.err;
-  EXPECT_NE(run.err.find("CRC32 checked Ok"), std::string::npos);
-  EXPECT_TRUE(ReadBytes(scratch_ / "restored") == ReadBytes(Shared(GetParam().input))) << "restored bytes differ";
-}
-
-// The header and the packed run data come before any coder's output, so every row agrees on
-// them already: all but the coder byte, through the end of the run data.
-TEST_P(Vector, WritesTheExpectedHeaderAndRunData) {
-  const std::string expected = ReadBytes(Shared(GetParam().archive));
   const uint8_t flags = static_cast<uint8_t>(expected[7]);
-  const size_t header = HeaderLength(flags);
-  const size_t prefix = header + ((flags & 4) != 0 ? WordAt(expected, 20) : 0);
+  const size_t prefix = HeaderLength(flags) + ((flags & 4) != 0 ? WordAt(expected, 20) : 0);
   ASSERT_LE(prefix, expected.size());
   const std::string archive = Compress();
   ASSERT_GE(archive.size(), prefix);
   EXPECT_EQ(archive.substr(0, 6), expected.substr(0, 6));
   EXPECT_TRUE(archive.compare(7, prefix - 7, expected, 7, prefix - 7) == 0) << "header or run data differ";
+  ASSERT_EQ(archive.size(), expected.size());
+  EXPECT_TRUE(archive == expected) << "archive bytes differ";
+}
+
+TEST_P(Vector, RestoresTheInput) {
+  const YurnRun run = RunYurn(WithPrecondition({Shared(GetParam().archive), scratch_ / "restored"}));
+  ASSERT_TRUE(run.exited && run.exitCode == 0) << run.err;
+  EXPECT_NE(run.err.find("CRC32 checked Ok"), std::string::npos);
+  EXPECT_TRUE(ReadBytes(scratch_ / "restored") == ReadBytes(Shared(GetParam().input))) << "restored bytes differ";
 }
 
 std::string RowName(const testing::TestParamInfo<VectorRow>& info) {
