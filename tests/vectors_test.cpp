@@ -2,47 +2,14 @@
 // write its archive byte for byte, and its archive must restore its input.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "helpers/manifest.h"
 #include "helpers/run_yurn.h"
 
 namespace {
-
-struct VectorRow {
-  std::string input;         // relative to the shared directory
-  std::vector<std::string> flags;
-  std::string precondition;  // or empty
-  std::string archive;
-  size_t archiveBytes;
-};
-
-// Names the row in test listings.
-void PrintTo(const VectorRow& row, std::ostream* os) { *os << row.archive; }
-
-std::vector<VectorRow> ReadManifest() {
-  std::vector<VectorRow> rows;
-  std::istringstream manifest(ReadBytes(SharedDir() / "vectors/MANIFEST.tsv"));
-  for (std::string line; std::getline(manifest, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::istringstream columns(line);
-    for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-    if (fields.size() < 5) continue;
-    VectorRow row;
-    row.input = fields[0];
-    std::istringstream flags(fields[1]);
-    for (std::string flag; flags >> flag;) row.flags.push_back(flag);
-    row.precondition = fields[2];
-    row.archive = fields[3];
-    row.archiveBytes = std::stoul(fields[4]);
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 uint32_t WordAt(const std::string& bytes, size_t offset) {
   uint32_t word = 0;
@@ -97,14 +64,7 @@ TEST_P(Vector, RestoresTheInput) {
   EXPECT_TRUE(ReadBytes(scratch_ / "restored") == ReadBytes(Shared(GetParam().input))) << "restored bytes differ";
 }
 
-std::string RowName(const testing::TestParamInfo<VectorRow>& info) {
-  std::string name = info.param.archive.substr(info.param.archive.rfind('/') + 1);
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Manifest, Vector, testing::ValuesIn(ReadManifest()), RowName);
+INSTANTIATE_TEST_SUITE_P(Manifest, Vector, testing::ValuesIn(ReadManifest()),
+                         [](const testing::TestParamInfo<VectorRow>& info) { return VectorRowName(info.param); });
 
 }  // namespace
