@@ -15,7 +15,6 @@
 
 #include "driver/array_coder.h"
 #include "driver/coder_table.h"
-#include "loe/tune_params.h"
 #include "support/history_pad.h"
 
 namespace {
@@ -53,7 +52,6 @@ uint32_t EncodeWith(int coder) {
 
 void BM_LoeEncode(benchmark::State& state) {
   const int coder = static_cast<int>(state.range(0));
-  TuneParams_Reset();
   uint32_t size = 0;
   for (auto _ : state) benchmark::DoNotOptimize(size = EncodeWith(coder));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Input().n);
@@ -64,7 +62,6 @@ BENCHMARK(BM_LoeEncode)->DenseRange(9, 19)->Unit(benchmark::kMillisecond);
 
 void BM_LoeDecode(benchmark::State& state) {
   const int coder = static_cast<int>(state.range(0));
-  TuneParams_Reset();
   Buffers& b = Input();
   const uint32_t size = EncodeWith(coder);
   if (size == 0 || size > b.n) {

@@ -94,7 +94,13 @@ struct Drivers {
   uint32_t (*encode)(const uint8_t*, uint8_t*, uint64_t, uint32_t, CoderEncode, CoderInit);
   int (*decode)(uint8_t*, const uint8_t*, uint64_t, uint32_t, CoderDecode, CoderInit);
 };
-constexpr Drivers kLZP = {"-cZ", LZPcoder_EncodeArray, LZPcoder_DecodeArray};
+uint32_t EncodeLZP(const uint8_t* data, uint8_t* out, uint64_t capacity, uint32_t n, CoderEncode encode, CoderInit init) {
+  return LZPcoder_EncodeArray(data, out, capacity, n, encode, init);
+}
+int DecodeLZP(uint8_t* data, const uint8_t* coded, uint64_t capacity, uint32_t n, CoderDecode decode, CoderInit init) {
+  return LZPcoder_DecodeArray(data, coded, capacity, n, decode, init);
+}
+constexpr Drivers kLZP = {"-cZ", EncodeLZP, DecodeLZP};
 constexpr Drivers kPlain = {"plain", EncodePlain, DecodePlain};
 
 Result RunOnce(const std::vector<uint8_t>& input, const Entries& entries, const Drivers& drivers) {

@@ -49,22 +49,22 @@ enum yurn_status {
   YURN_MEMORY_BUDGET = 13         /* the model would outgrow the memory budget */
 };
 
-/* Coder numbers: 0..8 fixed orders 8..0, 9..19 choose their order per byte (9 is the default).
- * YURN_CODER_BEST tries all twenty and keeps the smallest archive. */
+/* Coder numbers: 0..8 fixed orders 8..0, 9..19 choose their order per byte (9 is the default). */
 #define YURN_DEFAULT_CODER 9
 #define YURN_CODER_COUNT 20
-#define YURN_CODER_BEST (-1)
 #define YURN_CODER_STORED 255 /* in archives only: the data stored as it is */
 
 /* Options of a compression, a restore or a trial. Fill with yurn_options_init, then change
  * what you need. Callbacks may be NULL; they are called on the calling thread only. */
 typedef struct yurn_options {
-  int coder;                 /* 0..19 or YURN_CODER_BEST; default 9 */
+  int coder;                 /* 0..19; default 9 */
+  int best_coder;            /* nonzero: try all twenty coders, keep the smallest (coder is used
+                                only when there is nothing to code); default 0 */
   int lzp;                   /* nonzero: the LZP front end; default 0 */
   int run_transform;         /* nonzero: the run transform; default 1 */
   int lru;                   /* nonzero: record the LRU option (limits nothing); default 0 */
   const unsigned char *precondition; /* data that primes the model; the restore needs the same */
-  size_t precondition_size;          /* NULL / 0: none */
+  size_t precondition_size;          /* NULL: none (non-NULL with size 0: an empty one) */
   const char *name;          /* the input's name in trial tables; NULL: "" */
   int threads;               /* trials run on at most this many threads; 0: one per core */
   uint64_t memory_budget;    /* bytes the trials may plan for at once; 0: no limit */

@@ -54,7 +54,7 @@ yurn_options OptionsFor(const std::vector<std::string>& flags, const std::string
     } else if (flag == "-l") {
       options.lru = 1;
     } else if (flag == "-b") {
-      options.coder = YURN_CODER_BEST;
+      options.best_coder = 1;
     } else {
       ADD_FAILURE() << "no option for " << flag;
     }

@@ -3,22 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
-std::string Contents(std::FILE* file) {
-  std::rewind(file);
-  std::string bytes;
-  for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<char>(c));
-  return bytes;
-}
-
-std::FILE* FileWith(const std::string& bytes) {
-  std::FILE* file = std::tmpfile();
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
-  return file;
+ArchiveHeader Parsed(const std::string& bytes) {
+  ArchiveHeader header;
+  header.literalCount = 77;  // stale values the parse must clear
+  header.lruWord = 77;
+  ArchiveHeader_Parse(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &header);
+  return header;
 }
 
 ArchiveHeader SampleHeader(uint8_t flags) {
@@ -50,20 +45,21 @@ class HeaderLayout : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(HeaderLayout, WritesTheFieldsTheFlagsCallFor) {
   const LayoutCase& c = GetParam();
-  std::FILE* file = std::tmpfile();
-  ASSERT_TRUE(WriteArchiveHeader(file, SampleHeader(c.flags)));
+  uint8_t stored[kLongestHeader + 1];
+  std::memset(stored, 0xEE, sizeof stored);
+  ArchiveHeader_Store(SampleHeader(c.flags), stored);
+  const std::string bytes(reinterpret_cast<const char*>(stored), ArchiveHeader_Length(c.flags));
+  EXPECT_EQ(stored[bytes.size()], 0xEE) << "wrote past the header";
   std::string hex;
   char digits[3];
-  for (unsigned char byte : Contents(file)) {
+  for (unsigned char byte : bytes) {
     std::snprintf(digits, sizeof digits, "%02x", byte);
     hex += digits;
   }
   EXPECT_EQ(hex, c.bytes);
   EXPECT_EQ(hex.size() / 2, ArchiveHeader_Length(c.flags));
 
-  std::rewind(file);
-  ArchiveHeader back;
-  ReadArchiveHeader(file, &back);
+  const ArchiveHeader back = Parsed(bytes + "trailing");
   const ArchiveHeader expected = SampleHeader(c.flags);
   EXPECT_EQ(back.signature, expected.signature);
   EXPECT_EQ(back.coder, expected.coder);
@@ -73,8 +69,6 @@ TEST_P(HeaderLayout, WritesTheFieldsTheFlagsCallFor) {
   EXPECT_EQ(back.literalCount, expected.literalCount);
   EXPECT_EQ(back.packedSize, expected.packedSize);
   EXPECT_EQ(back.runCount, expected.runCount);
-  EXPECT_EQ(std::ftell(file), static_cast<long>(ArchiveHeader_Length(c.flags)));
-  std::fclose(file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -87,9 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(HeaderProbe, BytesPastTheEndReadAsMinusOne) {
   // "YUR" then the end: the word formula adds -1 for the missing byte.
-  std::FILE* shortFile = FileWith("YUR");
-  ArchiveHeader header;
-  ReadArchiveHeader(shortFile, &header);
+  ArchiveHeader header = Parsed("YUR");
   EXPECT_EQ(header.signature, 0x59555200u - 1u);
   EXPECT_NE(header.signature, kArchiveSignature);
   EXPECT_EQ(header.version, 255);
@@ -97,41 +89,26 @@ TEST(HeaderProbe, BytesPastTheEndReadAsMinusOne) {
   // Four missing bytes: -(2^24 + 2^16 + 2^8 + 1).
   EXPECT_EQ(header.originalLength, 0xFEFEFEFFu);
   EXPECT_EQ(header.lruWord, 0xFEFEFEFFu);
-  std::fclose(shortFile);
 
   // A signature, a version and nothing more: every later byte field is 255.
-  std::FILE* cut = FileWith(std::string("YURN\x09", 5));
-  ReadArchiveHeader(cut, &header);
+  header = Parsed(std::string("YURN\x09", 5));
   EXPECT_EQ(header.signature, kArchiveSignature);
   EXPECT_EQ(header.version, 9);
   EXPECT_EQ(header.revision, 255);
   EXPECT_EQ(header.coder, 255);
   EXPECT_EQ(ArchiveHeader_Length(header.flags), 32u);
-  std::fclose(cut);
 
-  std::FILE* twoBytes = FileWith("\x12\x34");
-  EXPECT_EQ(ReadWordBE(twoBytes), 0x12340000u - 256u - 1u);
-  std::fclose(twoBytes);
+  // Two bytes of the signature word, then the end.
+  EXPECT_EQ(Parsed("\x12\x34").signature, 0x12340000u - 256u - 1u);
+  EXPECT_EQ(Parsed("").signature, 0xFFFFFFFFu - 0x01010100u);
 }
 
 TEST(HeaderProbe, ClearsFieldsTheFlagsLeaveOut) {
-  std::FILE* file = FileWith(std::string("YURN\x09\x01\x09\x00" "\x00\x00\x00\x05" "\x00\x00\x00\x00" "junkjunkjunk", 28));
-  ArchiveHeader header;
-  header.literalCount = 77;
-  header.lruWord = 77;
-  ReadArchiveHeader(file, &header);
+  const ArchiveHeader header =
+      Parsed(std::string("YURN\x09\x01\x09\x00" "\x00\x00\x00\x05" "\x00\x00\x00\x00" "junkjunkjunk", 28));
   EXPECT_EQ(header.originalLength, 5u);
   EXPECT_EQ(header.literalCount, 0u);
   EXPECT_EQ(header.lruWord, 0u);
-  EXPECT_EQ(std::ftell(file), 16);
-  std::fclose(file);
-}
-
-TEST(HeaderWrite, ReportsAFullDisk) {
-  std::FILE* full = std::fopen("/dev/full", "wb");
-  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
-  EXPECT_FALSE(WriteArchiveHeader(full, SampleHeader(6)));
-  std::fclose(full);
 }
 
 ArchiveHeader Stored(uint8_t flags, uint32_t n, uint32_t literals, uint32_t packed, uint32_t runs) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/console_env.h"
 #include "ppm/fixed_order_coders.h"
 #include "ppm_test_support.h"
 
@@ -199,8 +200,8 @@ TEST(ArrayCoder, TheNodeLimitFlagChangesNothing) {
   std::vector<uint8_t> a(CodedCapacity(5000)), b(CodedCapacity(5000));
   const CoderTableRow& row = CoderTable[0];
   ::testing::internal::CaptureStderr();
-  const uint32_t sa = PPMcoder_EncodeArray(data.data(), a.data(), a.size(), 5000, row.encode, row.init, nullptr, 0, 0);
-  const uint32_t sb = PPMcoder_EncodeArray(data.data(), b.data(), b.size(), 5000, row.encode, row.init, nullptr, 0, 2);
+  const uint32_t sa = PPMcoder_EncodeArray(data.data(), a.data(), a.size(), 5000, row.encode, row.init, nullptr, 0, 0, kConsoleEnv);
+  const uint32_t sb = PPMcoder_EncodeArray(data.data(), b.data(), b.size(), 5000, row.encode, row.init, nullptr, 0, 2, kConsoleEnv);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(sa, sb);
   EXPECT_EQ(a, b);
@@ -282,12 +283,12 @@ TEST(ArrayCoder, RunWithAFailedComponentIsNeverASuccess) {
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(PPMcoder_EncodeArray(data.data(), out.data(), out.size(), 3000, c.encode, c.init, nullptr, 0, 0), 3001u);
+    EXPECT_EQ(PPMcoder_EncodeArray(data.data(), out.data(), out.size(), 3000, c.encode, c.init, nullptr, 0, 0, kConsoleEnv), 3001u);
     std::string log = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log.substr(log.size() - std::string(c.lines).size()), c.lines);
     PaddedBuffer target(3000);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(PPMcoder_DecodeArray(target.data(), out.data(), out.size(), 3000, c.decode, c.init, nullptr, 0, 0), 0);
+    EXPECT_EQ(PPMcoder_DecodeArray(target.data(), out.data(), out.size(), 3000, c.decode, c.init, nullptr, 0, 0, kConsoleEnv), 0);
     ::testing::internal::GetCapturedStderr();
   }
 }
@@ -298,12 +299,12 @@ TEST(ArrayCoder, FailedSetUpIsReported) {
   std::vector<uint8_t> out(CodedCapacity(100));
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(PPMcoder_EncodeArray(data.data(), out.data(), out.size(), 100, FixedOrder_Encode0, InitThatFails, nullptr,
-                                 0, 0),
+                                 0, 0, kConsoleEnv),
             0u);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\nPPM_Init failed!!\n\n\n");
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(PPMcoder_DecodeArray(data.data(), out.data(), out.size(), 100, FixedOrder_Decode0, InitThatFails, nullptr,
-                                 0, 0),
+                                 0, 0, kConsoleEnv),
             0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\nPPM_Init failed!!\n\n\n");
 }
@@ -326,7 +327,7 @@ TEST(ArrayCoder, DamagedStreamsDecodeSafely) {
       PaddedBuffer target(1500);
       // Only the exact capacity is readable: anything beyond must come from the reader's zeros.
       const int ok = PPMcoder_DecodeArray(target.data(), stream.data(), stream.size(), 1500,
-                                          CoderTable[coder].decode, CoderTable[coder].init, nullptr, 0, 0);
+                                          CoderTable[coder].decode, CoderTable[coder].init, nullptr, 0, 0, kConsoleEnv);
       EXPECT_TRUE(ok == 0 || ok == 1);
     }
     ::testing::internal::GetCapturedStderr();

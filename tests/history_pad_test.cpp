@@ -5,11 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/run_resources.h"
+#include "support/byte_buffer.h"
 
 TEST(HistoryPad, DataBufferCarriesThePadBytes) {
-  uint8_t* buffer = AllocDataBuffer(5);
-  ASSERT_NE(buffer, nullptr);
+  const ByteBuffer owned = DataBuffer(5);
+  ASSERT_NE(owned, nullptr);
+  const uint8_t* buffer = owned.get();
   const uint8_t first[8] = {0x71, 0x65, 0x55, 0x49, 0x39, 0x35, 0x25, 0x11};
   const uint8_t last[8] = {0x85, 0xB5, 0xA1, 0xB1, 0xC5, 0xD5, 0xE9, 0xF9};
   for (int i = 0; i < 8; ++i) {
@@ -21,6 +22,4 @@ TEST(HistoryPad, DataBufferCarriesThePadBytes) {
   EXPECT_EQ(Cntx2Of(data), 0x85B5A1B1u);
   // Data area and spare bytes start cleared.
   for (uint32_t i = 0; i < 5 + kDataSpare; ++i) ASSERT_EQ(data[i], 0) << i;
-  FreeBuffer(buffer);
-  EXPECT_EQ(buffer, nullptr);
 }

@@ -9,7 +9,6 @@
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
 #include "loe/loe_coders.h"
-#include "loe/tune_params.h"
 #include "ppm/context_table.h"
 #include "ppm/ppm_coder.h"
 #include "support/history_pad.h"
@@ -100,10 +99,7 @@ ContextNode* Editable(const ContextNode* context) { return const_cast<ContextNod
 
 class LoeCoders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    TuneParams_Reset();
-    ASSERT_NE(run.coder(), nullptr);
-  }
+  void SetUp() override { ASSERT_NE(run.coder(), nullptr); }
   LoeRun run;
 };
 
@@ -214,11 +210,11 @@ TEST_F(LoeCoders, FirstByteOfAnEmptyModelEntersAtOrderZeroOrEight) {
   }
 }
 
-uint32_t ScoreAllEqual(int32_t, int32_t) { return 7; }
-uint32_t ScoreAllZero(int32_t, int32_t) { return 0; }
+uint32_t ScoreAllEqual(int32_t, int32_t, const ScoreWeights&) { return 7; }
+uint32_t ScoreAllZero(int32_t, int32_t, const ScoreWeights&) { return 0; }
 // Order 0's fixed inputs get a score that is negative as a signed number.
-uint32_t ScoreOrder0Negative(int32_t P, int32_t E) { return P == 64 && E == 32 ? 0xFFFFFFFFu : 5u; }
-uint32_t ScoreOrder0Zero(int32_t P, int32_t E) { return P == 64 && E == 32 ? 0u : 1u; }
+uint32_t ScoreOrder0Negative(int32_t P, int32_t E, const ScoreWeights&) { return P == 64 && E == 32 ? 0xFFFFFFFFu : 5u; }
+uint32_t ScoreOrder0Zero(int32_t P, int32_t E, const ScoreWeights&) { return P == 64 && E == 32 ? 0u : 1u; }
 
 TEST_F(LoeCoders, BestScoreWinsUnsignedWithTiesToTheHigherOrder) {
   EXPECT_EQ(LOE_ChooseOrder(run.coder(), run.cntx1(0), run.cntx2(0), ScoreAllEqual), 8);

@@ -14,7 +14,6 @@
 
 #include "driver/array_coder.h"
 #include "driver/coder_table.h"
-#include "loe/tune_params.h"
 #include "support/history_pad.h"
 
 namespace {
@@ -71,10 +70,7 @@ void ExpectRoundTrip(const std::vector<uint8_t>& input, int coder, const std::ve
   EXPECT_TRUE(std::equal(input.begin(), input.end(), restored.begin() + kHistoryPad));
 }
 
-class LoeRoundTrip : public ::testing::TestWithParam<std::tuple<const char*, int>> {
- protected:
-  void SetUp() override { TuneParams_Reset(); }
-};
+class LoeRoundTrip : public ::testing::TestWithParam<std::tuple<const char*, int>> {};
 
 TEST_P(LoeRoundTrip, RestoresTheInputWithAndWithoutPrecondition) {
   const auto& [file, coder] = GetParam();
@@ -102,7 +98,6 @@ INSTANTIATE_TEST_SUITE_P(Corpus, LoeRoundTrip, ::testing::Combine(::testing::Val
                          RoundTripName);
 
 TEST(LoeCompression, DefaultCoderCodesEnglishTextToWellUnderHalf) {
-  TuneParams_Reset();
   const std::vector<uint8_t> input = ReadFile(kCorpus + "canterbury/alice29.txt");
   std::vector<uint8_t> out;
   const uint32_t size = Encode(input, kDefaultCoder, {}, &out);

@@ -32,73 +32,65 @@ const ScoreCase kCases[] = {
     {"certain single symbol (4096, 0)", 4096, 0, {4096, 0, -12, 0, 0, 0, 0, 0, 0, 40960, 0}},
 };
 
-class LoeScores : public ::testing::Test {
- protected:
-  void SetUp() override { TuneParams_Reset(); }
-  void TearDown() override { TuneParams_Reset(); }
-};
-
-TEST_F(LoeScores, WorkedTablesForEveryCoder) {
+TEST(LoeScores, WorkedTablesForEveryCoder) {
   for (const ScoreCase& c : kCases)
     for (int i = 0; i < 11; ++i)
-      EXPECT_EQ(kScores[i](c.P, c.E), static_cast<uint32_t>(c.expected[i])) << c.what << ", coder " << 9 + i;
+      EXPECT_EQ(kScores[i](c.P, c.E, kDefaultScoreWeights), static_cast<uint32_t>(c.expected[i])) << c.what << ", coder " << 9 + i;
 }
 
-TEST_F(LoeScores, NegativeScoresRankAboveNonNegativeOnes) {
+TEST(LoeScores, NegativeScoresRankAboveNonNegativeOnes) {
   // Coder 18: a missing context (-1728) outranks order 0 (608) as unsigned numbers.
-  EXPECT_GT(LOE_Score18(32, 2048), LOE_Score18(64, 32));
-  EXPECT_EQ(static_cast<int32_t>(LOE_Score18(100, 2000)), -1000);
-  EXPECT_GT(LOE_Score18(100, 2000), LOE_Score18(4096, 0));
+  EXPECT_GT(LOE_Score18(32, 2048, kDefaultScoreWeights), LOE_Score18(64, 32, kDefaultScoreWeights));
+  EXPECT_EQ(static_cast<int32_t>(LOE_Score18(100, 2000, kDefaultScoreWeights)), -1000);
+  EXPECT_GT(LOE_Score18(100, 2000, kDefaultScoreWeights), LOE_Score18(4096, 0, kDefaultScoreWeights));
   // Two negative scores rank as their signed values do.
-  EXPECT_GT(LOE_Score12(2048, 1024), LOE_Score12(64, 32));
+  EXPECT_GT(LOE_Score12(2048, 1024, kDefaultScoreWeights), LOE_Score12(64, 32, kDefaultScoreWeights));
   // A certain context scores exactly 0, below every other score.
-  EXPECT_LT(LOE_Score12(4096, 0), LOE_Score12(64, 32));
+  EXPECT_LT(LOE_Score12(4096, 0, kDefaultScoreWeights), LOE_Score12(64, 32, kDefaultScoreWeights));
 }
 
-TEST_F(LoeScores, OnlyCoder10ReadsTheTunableParameters) {
-  uint32_t before[11];
-  for (int i = 0; i < 11; ++i) before[i] = kScores[i](2048, 1024);
-  gLoePWeight = 40;
-  gLoeEWeight = 2;
-  gLoeQWeight = 10;
-  gLoeByteSize = 5;
+TEST(LoeScores, OnlyCoder10ReadsTheTunableParameters) {
+  const ScoreWeights tuned = {40, 2, 10, 5};
   // 2 * 1024 * (10 - 12 - 5) + 40 * 2048 * (11 - 12) + 10 * 2048 * (10 - 12 - 5)
-  EXPECT_EQ(static_cast<int32_t>(LOE_Score10(2048, 1024)), -14336 - 81920 - 143360);
+  EXPECT_EQ(static_cast<int32_t>(LOE_Score10(2048, 1024, tuned)), -14336 - 81920 - 143360);
   for (int i = 0; i < 11; ++i) {
     if (i == 1) continue;
-    EXPECT_EQ(kScores[i](2048, 1024), before[i]) << "coder " << 9 + i;
+    EXPECT_EQ(kScores[i](2048, 1024, tuned), kScores[i](2048, 1024, kDefaultScoreWeights)) << "coder " << 9 + i;
   }
 }
 
-TEST(TuneParams, TableHoldsRangesDefaultsAndStepsAndResets) {
+TEST(TuneParams, TableHoldsRangesDefaultsAndStepsAndSetsItsWeights) {
   struct Row {
     const char* name;
-    int32_t* variable;
+    int32_t ScoreWeights::*weight;
     int32_t low, high, current, minStep;
   };
-  const Row expected[] = {
-      {"loe P weight", &gLoePWeight, 20, 60, 30, 1},
-      {"loe E weight", &gLoeEWeight, 0, 20, 1, 1},
-      {"loe 1-P weight", &gLoeQWeight, 0, 30, 15, 1},
-      {"loe byte size", &gLoeByteSize, 0, 30, 20, 1},
+  const Row expected[kNumTuneParams] = {
+      {"loe P weight", &ScoreWeights::pWeight, 20, 60, 30, 1},
+      {"loe E weight", &ScoreWeights::eWeight, 0, 20, 1, 1},
+      {"loe 1-P weight", &ScoreWeights::qWeight, 0, 30, 15, 1},
+      {"loe byte size", &ScoreWeights::byteSize, 0, 30, 20, 1},
   };
-  TuneParam* rows = TuneParams();
-  rows[0].low = 33;
-  rows[1].current = 7;
-  gLoeByteSize = 3;
-  TuneParams_Reset();
-  int i = 0;
-  for (; rows[i].name != nullptr; ++i) {
-    ASSERT_LT(i, 4);
-    EXPECT_STREQ(rows[i].name, expected[i].name);
-    EXPECT_EQ(rows[i].variable, expected[i].variable);
-    EXPECT_EQ(rows[i].low, expected[i].low);
-    EXPECT_EQ(rows[i].high, expected[i].high);
-    EXPECT_EQ(rows[i].current, expected[i].current);
-    EXPECT_EQ(rows[i].minStep, expected[i].minStep);
-    EXPECT_EQ(*rows[i].variable, expected[i].current);
+  TuneTable table = TuneTable_Defaults();
+  for (int i = 0; i < kNumTuneParams; ++i) {
+    const TuneParam& row = table.rows[i];
+    EXPECT_STREQ(row.name, expected[i].name);
+    EXPECT_EQ(row.weight, expected[i].weight);
+    EXPECT_EQ(row.low, expected[i].low);
+    EXPECT_EQ(row.high, expected[i].high);
+    EXPECT_EQ(row.current, expected[i].current);
+    EXPECT_EQ(row.minStep, expected[i].minStep);
+    EXPECT_EQ(kDefaultScoreWeights.*row.weight, expected[i].current);
   }
-  EXPECT_EQ(i, 4);
+  // A table's current values are its weights; a copy changes nothing of the defaults.
+  table.rows[1].current = 7;
+  table.rows[3].current = 3;
+  const ScoreWeights weights = TuneTable_Weights(table);
+  EXPECT_EQ(weights.pWeight, 30);
+  EXPECT_EQ(weights.eWeight, 7);
+  EXPECT_EQ(weights.qWeight, 15);
+  EXPECT_EQ(weights.byteSize, 3);
+  EXPECT_EQ(TuneTable_Defaults().rows[1].current, 1);
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 
 #include "driver/array_coder.h"
 #include "driver/coder_table.h"
-#include "loe/tune_params.h"
 #include "support/history_pad.h"
 
 namespace {
@@ -102,7 +101,6 @@ TEST_P(LoeVectors, CodedStreamIsReproducedAndRestored) {
   ASSERT_LE(body, archive.size());
   const size_t bodySize = archive.size() - body;
 
-  TuneParams_Reset();
   const uint32_t n = static_cast<uint32_t>(input.size());
   std::vector<uint8_t> data(n + kHistoryPad + kDataSpare);
   FillHistoryPad(data.data());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/console_env.h"
 #include "coding/fast_arith.h"
 #include "lzp/lzp_array_coder.h"
 #include "support/history_pad.h"
@@ -94,7 +95,7 @@ Encoded Encode(const std::vector<uint8_t>& input, CoderEncode encode = FlatEncod
   const uint32_t n = data.n;
   std::vector<uint8_t> out(n / 4 * 5 + 10000, 0);
   gLiterals = 0;
-  const uint32_t result = LZPcoder_EncodeArray(data.data(), out.data(), out.size(), n, encode, init);
+  const uint32_t result = LZPcoder_EncodeArray(data.data(), out.data(), out.size(), n, encode, init, kConsoleEnv);
   out.resize(std::min<size_t>(result, out.size()));
   out.resize(out.size() + 10000, 0);
   return {result, out};
@@ -110,7 +111,7 @@ Decoded Decode(const std::vector<uint8_t>& stream, uint32_t n, CoderDecode decod
                CoderInit init = FlatInit) {
   PaddedData data(n);
   gLiterals = 0;
-  const int result = LZPcoder_DecodeArray(data.data(), stream.data(), stream.size(), n, decode, init);
+  const int result = LZPcoder_DecodeArray(data.data(), stream.data(), stream.size(), n, decode, init, kConsoleEnv);
   return {result, data.Contents(), data.SpareUntouched()};
 }
 
@@ -160,7 +161,7 @@ class LZPArrayCoder : public ::testing::Test {
 TEST_F(LZPArrayCoder, FewerThanEightBytesAreCopied) {
   PaddedData empty(0u);
   std::vector<uint8_t> out(16, kSentinel);
-  EXPECT_EQ(LZPcoder_EncodeArray(empty.data(), out.data(), out.size(), 0, FlatEncode, FlatInit), 0u);
+  EXPECT_EQ(LZPcoder_EncodeArray(empty.data(), out.data(), out.size(), 0, FlatEncode, FlatInit, kConsoleEnv), 0u);
 
   const std::vector<uint8_t> seven = {1, 2, 3, 4, 5, 6, 7};
   testing::internal::CaptureStderr();
@@ -263,7 +264,7 @@ TEST_F(LZPArrayCoder, OutputStaysInsideItsCapacity) {
   std::vector<uint8_t> out(64, kSentinel);
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  const uint32_t result = LZPcoder_EncodeArray(data.data(), out.data(), 4, data.n, FlatEncode, FlatInit);
+  const uint32_t result = LZPcoder_EncodeArray(data.data(), out.data(), 4, data.n, FlatEncode, FlatInit, kConsoleEnv);
   testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(result, data.n + 1);

@@ -10,6 +10,7 @@
 #include "coding/fast_arith.h"
 #include "lzp/lzp_length_coder.h"
 #include "lzp/lzp_o12.h"
+#include "helpers/captured_report.h"
 #include "support/history_pad.h"
 
 namespace {
@@ -373,14 +374,13 @@ TEST_F(LZPWalk, VisitCountersAndStatistics) {
   EXPECT_EQ(state_->noMatchCount[4 + low], 1019);
   EXPECT_EQ(state_->totalCount[4 + low], 1022);
 
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  LZPo12_Free(state_);
+  CapturedReport report;
+  LZPo12_Free(state_, report.sink());
   state_ = nullptr;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(report.table,
             "0 : 0.994042\n1 : 0.998510\n2 : 0.999002\n3 : 0.999002\n"
             "4 : 0.999002\n5 : 0.999002\n6 : 0.999002\n7 : 0.999002\n");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+  EXPECT_EQ(report.status,
             "=============\n"
             "====== LZPo12 Stats =======\n"
             "numMatches      : 1\n"
@@ -394,12 +394,11 @@ TEST_F(LZPWalk, VisitCountersAndStatistics) {
 TEST_F(LZPWalk, NoStatisticsWithoutAVisitOfAKnownContext) {
   SetData(RandomBytes(500, 30));
   EXPECT_TRUE(Walk().empty());
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  LZPo12_Free(state_);
+  CapturedReport report;
+  LZPo12_Free(state_, report.sink());
   state_ = nullptr;
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(report.table, "");
+  EXPECT_EQ(report.status, "");
 }
 
 }  // namespace

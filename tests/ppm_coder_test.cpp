@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "helpers/captured_report.h"
 #include "ppm/ppm_coder.h"
 #include "ppm_test_support.h"
 
@@ -98,13 +99,18 @@ TEST(PPMcoder, CheckReportsEveryTableWithAnErrorLowerOrderFirst) {
   ASSERT_EQ(PPMcoder_InitCoder0(o.ppm), 1);
   o.ppm->tables[5]->errorCode = 4;
   o.ppm->tables[2]->errorCode = 9;
-  ::testing::internal::CaptureStderr();
+  CapturedReport report;
+  o.ppm->report = report.sink();
   EXPECT_EQ(PPMcoder_CheckErrors(o.ppm), 0);
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "\n YURN order 2 Interal Error : 9\n\n\n YURN order 5 Interal Error : 4\n\n");
-  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(report.status, "\n YURN order 2 Interal Error : 9\n\n\n YURN order 5 Interal Error : 4\n\n");
   EXPECT_EQ(PPMcoder_Finish(o.Release()), 0);
-  ::testing::internal::GetCapturedStderr();
+  // A coder without a report reports nothing.
+  CoderObject silent;
+  ASSERT_EQ(PPMcoder_InitCoder0(silent.ppm), 1);
+  silent.ppm->tables[3]->errorCode = 9;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(PPMcoder_CheckErrors(silent.ppm), 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(PPMcoder, FinishFailsWhenTheOrderZeroOrMatchModelFailed) {

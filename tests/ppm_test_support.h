@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/console_env.h"
 #include "driver/array_coder.h"
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
@@ -61,7 +62,7 @@ inline EncodeResult EncodeWithCoder(int coderNumber, const std::vector<uint8_t>&
   const CoderTableRow& row = CoderTable[coderNumber];
   const uint32_t size = PPMcoder_EncodeArray(
       data.data(), out.data(), capacity, n, row.encode, row.init, precondition ? precondition->data() : nullptr,
-      precondition ? static_cast<uint32_t>(precondition->size()) : 0, 0);
+      precondition ? static_cast<uint32_t>(precondition->size()) : 0, 0, kConsoleEnv);
   EncodeResult result{size, {}};
   for (uint64_t i = capacity; i < out.size(); ++i) {
     if (out[i] != 0xA5) result.size = 0xFFFFFFFFu;  // a write past the area: never acceptable
@@ -80,7 +81,7 @@ inline int DecodeWithCoder(int coderNumber, const std::vector<uint8_t>& coded, u
   const CoderTableRow& row = CoderTable[coderNumber];
   const int ok = PPMcoder_DecodeArray(data.data(), stream.data(), stream.size(), n, row.decode, row.init,
                                       precondition ? precondition->data() : nullptr,
-                                      precondition ? static_cast<uint32_t>(precondition->size()) : 0, 0);
+                                      precondition ? static_cast<uint32_t>(precondition->size()) : 0, 0, kConsoleEnv);
   *output = data.Content();
   return ok;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,8 +18,8 @@
 #include "driver/coder_table.h"
 #include "driver/report.h"
 #include "driver/trial_modes.h"
+#include "helpers/captured_report.h"
 #include "helpers/run_yurn.h"
-#include "loe/tune_params.h"
 #include "support/history_pad.h"
 
 namespace {
@@ -30,24 +31,8 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// What a report helper prints, as text.
-template <class Print>
-std::string Printed(Print print) {
-  std::FILE* file = std::tmpfile();
-  print(file);
-  std::fflush(file);
-  std::rewind(file);
-  std::string text;
-  for (int c; (c = std::fgetc(file)) != EOF;) text.push_back(static_cast<char>(c));
-  std::fclose(file);
-  return text;
-}
-std::string Ratio(uint32_t raw, uint32_t packed) {
-  return Printed([&](std::FILE* f) { PrintRatio(raw, packed, f); });
-}
-std::string Bpb(uint32_t raw, uint32_t packed) {
-  return Printed([&](std::FILE* f) { PrintBpb(raw, packed, f); });
-}
+std::string Ratio(uint32_t raw, uint32_t packed) { return RatioText(raw, packed); }
+std::string Bpb(uint32_t raw, uint32_t packed) { return BpbText(raw, packed); }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -66,43 +51,53 @@ int Occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The literals of one input laid out as the driver lays them out, without the run transform.
+// The literals of one input laid out as the driver lays them out, without the run transform,
+// reporting into a capture; the trials run on the given number of threads.
 class TrialData {
  public:
-  TrialData(const char* name, std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {
+  TrialData(const char* name, std::vector<uint8_t> bytes, int threads = 4) : bytes_(std::move(bytes)) {
     data_.assign(bytes_.size() + kHistoryPad + kDataSpare, 0);
     FillHistoryPad(data_.data());
     if (!bytes_.empty()) std::memcpy(data_.data() + kHistoryPad, bytes_.data(), bytes_.size());
     out_.assign(bytes_.size() + 210000, 0);
-    input_ = {name,        static_cast<uint32_t>(bytes_.size()), data_.data() + kHistoryPad,
-              static_cast<uint32_t>(bytes_.size()), 0, out_.data(), out_.size(), nullptr, 0, 0};
+    input_ = {name, static_cast<uint32_t>(bytes_.size()), data_.data() + kHistoryPad,
+              static_cast<uint32_t>(bytes_.size()), 0, out_.size(), nullptr, 0, 0, report.sink(), threads};
   }
   const TrialInput& input() const { return input_; }
   uint32_t n() const { return input_.literalCount; }
+  // One coding on the calling thread, reporting nothing.
+  uint32_t Encode(int coder, const ScoreWeights& weights = kDefaultScoreWeights) {
+    return Trial_Encode(input_, coder, weights, out_.data(), nullptr);
+  }
+
+  CapturedReport report;
 
  private:
   std::vector<uint8_t> bytes_, data_, out_;
   TrialInput input_{};
 };
 
-class TrialModes : public ::testing::Test {
- protected:
-  void SetUp() override { TuneParams_Reset(); }
-  void TearDown() override { TuneParams_Reset(); }
-};
+// The rows of a table with the byte rate, which depends on the clock, cut off.
+std::string WithoutRates(const std::string& table) {
+  std::string out;
+  for (const std::string& line : Lines(table)) {
+    const size_t rate = line.find(", ");
+    out += (rate == std::string::npos ? line : line.substr(0, rate)) + "\n";
+  }
+  return out;
+}
 
-TEST_F(TrialModes, AllCodersListsTheLoeCodersWithTheirSizesAndRates) {
+TEST(TrialModes, AllCodersListsTheLoeCodersWithTheirSizesAndRates) {
   TrialData fields("c:\\data\\fields.c", ReadFile(kShared + "corpus/canterbury/fields.c"));
-  testing::internal::CaptureStdout();
   Trial_AllCoders(fields.input());
-  const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
+  const std::vector<std::string> lines = Lines(fields.report.table);
   ASSERT_EQ(lines.size(), 23u);
   EXPECT_EQ(lines[0], "=====================");
   for (int coder = 9; coder <= 19; ++coder) {
     const std::string& line = lines[static_cast<size_t>(1 + 2 * (coder - 9))];
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "C%2d:O88: fields.c:", coder);
-    const uint32_t size = Trial_Encode(fields.input(), coder);
+    const uint32_t size = fields.Encode(coder);
     const std::string expected = prefix + Ratio(fields.n(), size + 1) + ", ";
     EXPECT_EQ(line.substr(0, expected.size()), expected);
     EXPECT_EQ(line.substr(line.size() - 5), " byps");
@@ -110,22 +105,41 @@ TEST_F(TrialModes, AllCodersListsTheLoeCodersWithTheirSizesAndRates) {
   }
 }
 
-TEST_F(TrialModes, AllCodersCountsExpansionAsOneByteMoreAndReportsFailures) {
+TEST(TrialModes, AllCodersCountsExpansionAsOneByteMoreAndReportsFailures) {
   TrialData random("random4k.bin", ReadFile(kShared + "vectors/inputs/random4k.bin"));
-  testing::internal::CaptureStdout();
   Trial_AllCoders(random.input());
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Occurrences(out, Ratio(4096, 4096 + 2)), 11);
+  EXPECT_EQ(Occurrences(random.report.table, Ratio(4096, 4096 + 2)), 11);
 
   TrialData empty("empty", {});
-  testing::internal::CaptureStdout();
   Trial_AllCoders(empty.input());
-  const std::string failed = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(Occurrences(failed, ": empty   :PPMcoder_EncodeArray failed!, "), 11);
+  EXPECT_EQ(Occurrences(empty.report.table, ": empty   :PPMcoder_EncodeArray failed!, "), 11);
+}
+
+// Trials on several threads report exactly what one after another would: the same progress,
+// the same rows, in the same order.
+TEST(TrialModes, ThreadsReportWhatTrialsInTurnReport) {
+  const std::vector<uint8_t> bytes = ReadFile(kShared + "corpus/canterbury/grammar.lsp");
+  TrialData inTurn("grammar.lsp", bytes, 1);
+  TrialData parallel("grammar.lsp", bytes, 8);
+  Trial_AllCoders(inTurn.input());
+  Trial_AllCoders(parallel.input());
+  EXPECT_EQ(parallel.report.status, inTurn.report.status);
+  EXPECT_EQ(WithoutRates(parallel.report.table), WithoutRates(inTurn.report.table));
+  EXPECT_NE(inTurn.report.status.find("0/3721\r1024/3721\r"), std::string::npos);
+
+  bool lzp = true;
+  for (TrialData* data : {&inTurn, &parallel}) data->report.status.clear(), data->report.table.clear();
+  const BestCoder one = Trial_BestCoder(inTurn.input(), &lzp);
+  const BestCoder many = Trial_BestCoder(parallel.input(), &lzp);
+  EXPECT_EQ(many.coder, one.coder);
+  ASSERT_EQ(many.size, one.size);
+  EXPECT_TRUE(std::equal(one.stream.begin(), one.stream.begin() + one.size, many.stream.begin()));
+  EXPECT_EQ(parallel.report.status, inTurn.report.status);
+  EXPECT_EQ(parallel.report.table, inTurn.report.table);
 }
 
 // The two best-coder archives: the search picks the archive's coder.
-TEST_F(TrialModes, BestCoderPicksTheSmallestWithTiesToTheLowerNumber) {
+TEST(TrialModes, BestCoderPicksTheSmallestWithTiesToTheLowerNumber) {
   struct Case {
     const char* input;
     const char* name;
@@ -135,12 +149,19 @@ TEST_F(TrialModes, BestCoderPicksTheSmallestWithTiesToTheLowerNumber) {
   for (const Case& c : {Case{"corpus/canterbury/fields.c", "fields.c", 10}, Case{"vectors/inputs/words.txt", "words.txt", 5}}) {
     TrialData data(c.name, ReadFile(kShared + c.input));
     bool lzp = true;
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int chosen = Trial_BestCoder(data.input(), &lzp);
-    const std::string err = testing::internal::GetCapturedStderr();
-    const std::vector<std::string> lines = Lines(testing::internal::GetCapturedStdout());
-    EXPECT_EQ(chosen, c.winner) << c.name;
+    const BestCoder best = Trial_BestCoder(data.input(), &lzp);
+    const std::string& err = data.report.status;
+    const std::vector<std::string> lines = Lines(data.report.table);
+    EXPECT_EQ(best.coder, c.winner) << c.name;
+    // The winner's stream and report are those of coding it on its own.
+    ASSERT_EQ(best.size, data.Encode(c.winner));
+    CapturedReport again;
+    std::vector<uint8_t> out(data.input().outCapacity);
+    Trial_Encode(data.input(), c.winner, kDefaultScoreWeights, out.data(), again.sink());
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + best.size, best.stream.begin()));
+    CapturedReport replayed;
+    best.log->Replay(replayed.sink());
+    EXPECT_EQ(replayed.status, again.status);
     EXPECT_FALSE(lzp);
     EXPECT_EQ(err.substr(0, 22), "=====================\n");
     EXPECT_TRUE(EndsWith(err, "Coder " + std::to_string(c.winner) + " chosen\n"));
@@ -148,55 +169,47 @@ TEST_F(TrialModes, BestCoderPicksTheSmallestWithTiesToTheLowerNumber) {
     for (int coder = 0; coder < 20; ++coder) {
       char prefix[40];
       std::snprintf(prefix, sizeof prefix, "PPM C%2d:O%2d: %-8s:", coder, CoderTable[coder].order, c.name);
-      uint32_t size = Trial_Encode(data.input(), coder);
+      uint32_t size = data.Encode(coder);
       if (size > data.n()) size = data.n() + 1;
       EXPECT_EQ(lines[static_cast<size_t>(coder)], prefix + Ratio(data.n(), size + 1));
     }
   }
   TrialData fields("fields.c", ReadFile(kShared + "corpus/canterbury/fields.c"));
-  EXPECT_EQ(Trial_Encode(fields.input(), 10), Trial_Encode(fields.input(), 12));
+  EXPECT_EQ(fields.Encode(10), fields.Encode(12));
   const std::vector<uint8_t> fieldsArchive = ReadFile(kShared + "vectors/archives/fields.c.b.yrn");
   const std::vector<uint8_t> wordsArchive = ReadFile(kShared + "vectors/archives/words.txt.b.yrn");
   EXPECT_EQ(fieldsArchive.at(6), 10);
   EXPECT_EQ(wordsArchive.at(6), 5);
 }
 
-TEST_F(TrialModes, BestCoderFallsBackToCoderZeroWhenEveryCoderExpands) {
+TEST(TrialModes, BestCoderFallsBackToCoderZeroWhenEveryCoderExpands) {
   TrialData random("random4k.bin", ReadFile(kShared + "vectors/inputs/random4k.bin"));
   bool lzp = true;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Trial_BestCoder(random.input(), &lzp), 0);
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(Occurrences(testing::internal::GetCapturedStdout(), Ratio(4096, 4096 + 2)), 20);
+  EXPECT_EQ(Trial_BestCoder(random.input(), &lzp).coder, 0);
+  EXPECT_EQ(Occurrences(random.report.table, Ratio(4096, 4096 + 2)), 20);
   EXPECT_FALSE(lzp);  // the trials succeeded, they just did not pay
 }
 
-TEST_F(TrialModes, BestCoderKeepsTheLzpFlagWhenEveryTrialFails) {
+TEST(TrialModes, BestCoderKeepsTheLzpFlagWhenEveryTrialFails) {
   TrialData empty("empty", {});
   bool lzp = true;
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(Trial_BestCoder(empty.input(), &lzp), 0);
-  const std::string err = testing::internal::GetCapturedStderr();
-  const std::string out = testing::internal::GetCapturedStdout();
+  const BestCoder best = Trial_BestCoder(empty.input(), &lzp);
+  EXPECT_EQ(best.coder, 0);
+  EXPECT_EQ(best.size, 0u);
   EXPECT_TRUE(lzp);
-  EXPECT_EQ(Occurrences(err, "PPMcoder_EncodeArray failed!"), 20);
-  EXPECT_EQ(Lines(out).size(), 20u);
+  EXPECT_EQ(Occurrences(empty.report.status, "PPMcoder_EncodeArray failed!"), 20);
+  EXPECT_EQ(Lines(empty.report.table).size(), 20u);
 }
 
 struct TuneRun {
   std::string out, err;
 };
 
-TuneRun Tune(const TrialInput& input, int coder, TrialEncodeFn encode = Trial_Encode) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  Trial_TuneWith(input, coder, encode);
-  TuneRun run;
-  run.err = testing::internal::GetCapturedStderr();
-  run.out = testing::internal::GetCapturedStdout();
-  return run;
+TuneRun Tune(TrialData& data, int coder, TrialEncodeFn encode = Trial_Encode) {
+  data.report.status.clear();
+  data.report.table.clear();
+  Trial_TuneWith(data.input(), coder, encode);
+  return {data.report.table, data.report.status};
 }
 
 std::string FinalRows(int32_t p, int32_t e, int32_t q, int32_t b) {
@@ -204,59 +217,85 @@ std::string FinalRows(int32_t p, int32_t e, int32_t q, int32_t b) {
          "\nloe 1-P weight = " + std::to_string(q) + "\nloe byte size = " + std::to_string(b) + "\n";
 }
 
-TEST_F(TrialModes, TuningTheDefaultCoderMakesOnePassAndChangesNothing) {
+// The weights of the final table.
+ScoreWeights FinalWeights(const std::string& out) {
+  ScoreWeights weights = {};
+  for (const std::string& line : Lines(out)) {
+    const size_t at = line.find(" = ");
+    if (at == std::string::npos) continue;
+    const int32_t value = std::atoi(line.c_str() + at + 3);
+    const std::string name = line.substr(0, at);
+    if (name == "loe P weight") weights.pWeight = value;
+    if (name == "loe E weight") weights.eWeight = value;
+    if (name == "loe 1-P weight") weights.qWeight = value;
+    if (name == "loe byte size") weights.byteSize = value;
+  }
+  return weights;
+}
+
+TEST(TrialModes, TuningTheDefaultCoderMakesOnePassAndChangesNothing) {
   TrialData grammar("grammar.lsp", ReadFile(kShared + "corpus/canterbury/grammar.lsp"));
-  const uint32_t size = Trial_Encode(grammar.input(), 9);
-  const TuneRun run = Tune(grammar.input(), 9);
+  const uint32_t size = grammar.Encode(9);
+  const TuneRun run = Tune(grammar, 9);
   EXPECT_EQ(Occurrences(run.err, "Another pass.."), 1);
   EXPECT_EQ(run.out, "Tuning grammar.lsp improved " + Bpb(grammar.n(), size + 1) + " to " +
                          Bpb(grammar.n(), size + 1) + "\n" + FinalRows(30, 1, 15, 20));
-  EXPECT_EQ(gLoePWeight, 30);
-  EXPECT_EQ(gLoeByteSize, 20);
 }
 
-TEST_F(TrialModes, TuningCoder10MovesTheParametersAndShrinksTheOutput) {
+TEST(TrialModes, TuningCoder10MovesTheParametersAndShrinksTheOutput) {
   TrialData fields("fields.c", ReadFile(kShared + "corpus/canterbury/fields.c"));
-  const uint32_t before = Trial_Encode(fields.input(), 10);
-  const TuneRun run = Tune(fields.input(), 10);
+  const uint32_t before = fields.Encode(10);
+  const TuneRun run = Tune(fields, 10);
   EXPECT_GE(Occurrences(run.err, "Another pass.."), 2);
-  const TuneParam* rows = TuneParams();
-  const std::string found = FinalRows(rows[0].current, rows[1].current, rows[2].current, rows[3].current);
-  EXPECT_NE(found, FinalRows(30, 1, 15, 20));
-  // The variables hold the values found, and coding with them gives the reported best size.
-  EXPECT_EQ(gLoePWeight, rows[0].current);
-  EXPECT_EQ(gLoeQWeight, rows[2].current);
-  const uint32_t after = Trial_Encode(fields.input(), 10);
+  const ScoreWeights found = FinalWeights(run.out);
+  const std::string rows = FinalRows(found.pWeight, found.eWeight, found.qWeight, found.byteSize);
+  EXPECT_NE(rows, FinalRows(30, 1, 15, 20));
+  // Coding with the values found gives the reported best size.
+  const uint32_t after = fields.Encode(10, found);
   EXPECT_LT(after, before);
   EXPECT_EQ(run.out, "Tuning fields.c improved " + Bpb(fields.n(), before + 1) + " to " + Bpb(fields.n(), after + 1) +
-                         "\n" + found);
+                         "\n" + rows);
+  // The search on one thread reports the same.
+  TrialData inTurn("fields.c", ReadFile(kShared + "corpus/canterbury/fields.c"), 1);
+  const TuneRun single = Tune(inTurn, 10);
+  EXPECT_EQ(single.err, run.err);
+  EXPECT_EQ(single.out, run.out);
 }
 
-TEST_F(TrialModes, TuningFewerThanEightBytesMakesOnePassWithEqualSizes) {
+TEST(TrialModes, TuningFewerThanEightBytesMakesOnePassWithEqualSizes) {
   TrialData seven("seven.bin", ReadFile(kShared + "vectors/inputs/seven.bin"));
   ASSERT_EQ(seven.n(), 7u);
-  const TuneRun run = Tune(seven.input(), 10);
+  const TuneRun run = Tune(seven, 10);
   EXPECT_EQ(Occurrences(run.err, "Another pass.."), 1);
   EXPECT_EQ(run.out, "Tuning seven.bin improved " + Bpb(7, 8) + " to " + Bpb(7, 8) + "\n" + FinalRows(30, 1, 15, 20));
 }
 
 // A stand-in coding step: sizes depend on the P weight alone, smallest at 40, and the value 50
-// fails. It records the four variables of every call.
+// fails. Each call reports its four weights, so the report shows which codings a search made
+// one after another would have made, in their order.
 struct Call {
   int32_t p, e, q, b;
   bool operator==(const Call&) const = default;
 };
-std::vector<Call> gCalls;
-uint32_t FakeEncode(const TrialInput&, int) {
-  gCalls.push_back({gLoePWeight, gLoeEWeight, gLoeQWeight, gLoeByteSize});
-  if (gLoePWeight == 50) return 0;
-  return 1000 + static_cast<uint32_t>(std::abs(gLoePWeight - 40));
+uint32_t FakeEncode(const TrialInput&, int, const ScoreWeights& w, uint8_t*, const ReportSink* report) {
+  Report_StatusF(report, "call %d %d %d %d\n", w.pWeight, w.eWeight, w.qWeight, w.byteSize);
+  if (w.pWeight == 50) return 0;
+  return 1000 + static_cast<uint32_t>(std::abs(w.pWeight - 40));
 }
 
-TEST_F(TrialModes, TuningSearchesTheGridAndNarrowsTheRangeAroundTheBest) {
+std::vector<Call> ReportedCalls(const std::string& err) {
+  std::vector<Call> calls;
+  for (const std::string& line : Lines(err)) {
+    Call call;
+    if (std::sscanf(line.c_str(), "call %d %d %d %d", &call.p, &call.e, &call.q, &call.b) == 4) calls.push_back(call);
+  }
+  return calls;
+}
+
+TEST(TrialModes, TuningSearchesTheGridAndNarrowsTheRangeAroundTheBest) {
   TrialData grammar("grammar.lsp", ReadFile(kShared + "corpus/canterbury/grammar.lsp"));
-  gCalls.clear();
-  const TuneRun run = Tune(grammar.input(), 10, FakeEncode);
+  const TuneRun run = Tune(grammar, 10, FakeEncode);
+  const std::vector<Call> calls = ReportedCalls(run.err);
 
   // First pass: every row starts from its current value, then its grid over the full range
   // with steps 10, 5, 7 and 7, leaving out the value that is already the best.
@@ -270,21 +309,20 @@ TEST_F(TrialModes, TuningSearchesTheGridAndNarrowsTheRangeAroundTheBest) {
   for (int32_t p : {30, 34, 38, 42, 46}) expected.push_back({p, 1, 15, 20});
   expected.push_back({40, 1, 15, 20});
   for (int32_t e : {0, 2, 3, 4, 5, 6}) expected.push_back({40, e, 15, 20});
-  ASSERT_GE(gCalls.size(), expected.size());
+  ASSERT_GE(calls.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i)
-    EXPECT_EQ(gCalls[i], expected[i]) << "call " << i << ": " << gCalls[i].p << " " << gCalls[i].e << " "
-                                      << gCalls[i].q << " " << gCalls[i].b;
+    EXPECT_EQ(calls[i], expected[i]) << "call " << i << ": " << calls[i].p << " " << calls[i].e << " " << calls[i].q
+                                     << " " << calls[i].b;
 
   EXPECT_EQ(Occurrences(run.err, "Another pass.."), 2);  // nothing moves in the second pass
-  EXPECT_EQ(Occurrences(run.err, "PPMcoder_EncodeArray failed!\ntuning: loe P weight = 50\n"), 1);
-  const TuneParam* rows = TuneParams();
-  EXPECT_EQ(rows[0].current, 40);
-  EXPECT_EQ(rows[0].low, 36);  // 40 - floor(17 / 4)
-  EXPECT_EQ(rows[0].high, 42);  // 40 + floor((47 - 36) / 4)
-  EXPECT_EQ(gLoePWeight, 40);
+  EXPECT_EQ(Occurrences(run.err, "call 50 1 15 20\nPPMcoder_EncodeArray failed!\ntuning: loe P weight = 50\n"), 1);
+  // The second pass searched P weight 36..42 only after narrowing: 40 - floor(17 / 4) and
+  // 40 + floor((47 - 36) / 4) bound the third pass, which does not happen.
+  EXPECT_EQ(FinalWeights(run.out).pWeight, 40);
 
   const uint32_t n = grammar.n();
-  EXPECT_EQ(run.err.find("initially : grammar.lsp : 3721 -> 1010 = " + Bpb(n, 1011) + "\n"), 15u);
+  EXPECT_NE(run.err.find("call 30 1 15 20\ninitially : grammar.lsp : 3721 -> 1010 = " + Bpb(n, 1011) + "\n"),
+            std::string::npos);
   EXPECT_NE(run.err.find("best for: loe P weight = 40 : at " + Bpb(n, 1001) + "\n"), std::string::npos);
   EXPECT_TRUE(EndsWith(run.err, "\ndone tuning! final report:\n---------------------------------------\n"));
   EXPECT_EQ(run.out, "Tuning grammar.lsp improved " + Bpb(n, 1011) + " to " + Bpb(n, 1001) + "\n" +

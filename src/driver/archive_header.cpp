@@ -4,10 +4,28 @@
 
 namespace {
 
-// The end-of-file value -1 enters a byte field as 255.
-uint8_t ReadByteField(std::FILE* file) { return static_cast<uint8_t>(std::fgetc(file)); }
+// Reads the bytes of a header in order; a byte past the end reads as -1, as from a file.
+struct HeaderReader {
+  const uint8_t* bytes;
+  uint64_t size;
+  uint64_t at;
 
-bool WriteByteField(std::FILE* file, uint8_t value) { return std::fputc(value, file) != EOF; }
+  uint32_t Next() { return at < size ? bytes[at++] : (at++, 0xFFFFFFFFu); }
+  // The end-of-file value -1 enters a byte field as 255.
+  uint8_t Byte() { return static_cast<uint8_t>(Next()); }
+  // (b0 << 24) + (b1 << 16) + (b2 << 8) + b3 with -1 for a byte past the end, in 32-bit
+  // wrap-around arithmetic: unsigned shifts of 0xFFFFFFFF give exactly those products.
+  uint32_t Word() {
+    uint32_t word = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) word += Next() << shift;
+    return word;
+  }
+};
+
+uint8_t* StoreWord(uint8_t* out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) *out++ = static_cast<uint8_t>(value >> shift);
+  return out;
+}
 
 }  // namespace
 
@@ -18,52 +36,38 @@ uint32_t ArchiveHeader_Length(uint8_t flags) {
   return length;
 }
 
-// (b0 << 24) + (b1 << 16) + (b2 << 8) + b3 with -1 for a byte past the end, in 32-bit
-// wrap-around arithmetic: unsigned shifts of 0xFFFFFFFF give exactly those products.
-uint32_t ReadWordBE(std::FILE* file) {
-  uint32_t word = 0;
-  for (int shift = 24; shift >= 0; shift -= 8) word += static_cast<uint32_t>(std::fgetc(file)) << shift;
-  return word;
-}
-
-bool WriteWordBE(std::FILE* file, uint32_t value) {
-  bool ok = true;
-  for (int shift = 24; shift >= 0; shift -= 8) ok = WriteByteField(file, static_cast<uint8_t>(value >> shift)) && ok;
-  return ok;
-}
-
-void ReadArchiveHeader(std::FILE* file, ArchiveHeader* header) {
+void ArchiveHeader_Parse(const uint8_t* bytes, uint64_t size, ArchiveHeader* header) {
   ClearBytes(header, sizeof(*header));
-  header->signature = ReadWordBE(file);
-  header->version = ReadByteField(file);
-  header->revision = ReadByteField(file);
-  header->coder = ReadByteField(file);
-  header->flags = ReadByteField(file);
-  header->originalLength = ReadWordBE(file);
-  header->crc = ReadWordBE(file);
+  HeaderReader in = {bytes, bytes == nullptr ? 0 : size, 0};
+  header->signature = in.Word();
+  header->version = in.Byte();
+  header->revision = in.Byte();
+  header->coder = in.Byte();
+  header->flags = in.Byte();
+  header->originalLength = in.Word();
+  header->crc = in.Word();
   if ((header->flags & kFlagRunTransform) != 0) {
-    header->literalCount = ReadWordBE(file);
-    header->packedSize = ReadWordBE(file);
-    header->runCount = ReadWordBE(file);
+    header->literalCount = in.Word();
+    header->packedSize = in.Word();
+    header->runCount = in.Word();
   }
-  if ((header->flags & kFlagLru) != 0) header->lruWord = ReadWordBE(file);
+  if ((header->flags & kFlagLru) != 0) header->lruWord = in.Word();
 }
 
-bool WriteArchiveHeader(std::FILE* file, const ArchiveHeader& header) {
-  bool ok = WriteWordBE(file, header.signature);
-  ok = WriteByteField(file, header.version) && ok;
-  ok = WriteByteField(file, header.revision) && ok;
-  ok = WriteByteField(file, header.coder) && ok;
-  ok = WriteByteField(file, header.flags) && ok;
-  ok = WriteWordBE(file, header.originalLength) && ok;
-  ok = WriteWordBE(file, header.crc) && ok;
+void ArchiveHeader_Store(const ArchiveHeader& header, uint8_t* out) {
+  out = StoreWord(out, header.signature);
+  *out++ = header.version;
+  *out++ = header.revision;
+  *out++ = header.coder;
+  *out++ = header.flags;
+  out = StoreWord(out, header.originalLength);
+  out = StoreWord(out, header.crc);
   if ((header.flags & kFlagRunTransform) != 0) {
-    ok = WriteWordBE(file, header.literalCount) && ok;
-    ok = WriteWordBE(file, header.packedSize) && ok;
-    ok = WriteWordBE(file, header.runCount) && ok;
+    out = StoreWord(out, header.literalCount);
+    out = StoreWord(out, header.packedSize);
+    out = StoreWord(out, header.runCount);
   }
-  if ((header.flags & kFlagLru) != 0) ok = WriteWordBE(file, header.lruWord) && ok;
-  return std::fflush(file) == 0 && ok;
+  if ((header.flags & kFlagLru) != 0) StoreWord(out, header.lruWord);
 }
 
 const char* ArchiveHeader_Damage(const ArchiveHeader& header, uint64_t archiveLength) {

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 
 constexpr uint32_t kArchiveSignature = 0x5955524E;  // the bytes Y U R N
 constexpr uint8_t kArchiveVersion = 9;
@@ -36,15 +35,12 @@ struct ArchiveHeader {
 // Bytes of a header with these flags.
 uint32_t ArchiveHeader_Length(uint8_t flags);
 
-// Clears the record, then reads the fields the flags call for from the current position. A
-// byte past the end of the file reads as -1: 255 in a byte field, -1 in the word formula.
-void ReadArchiveHeader(std::FILE* file, ArchiveHeader* header);
-// Writes the same fields under the same flag tests and flushes; false when a write or the
-// flush failed.
-bool WriteArchiveHeader(std::FILE* file, const ArchiveHeader& header);
-
-uint32_t ReadWordBE(std::FILE* file);
-bool WriteWordBE(std::FILE* file, uint32_t value);
+// Clears the record, then reads the fields the flags call for from the first of size bytes
+// (bytes may be null when size is 0). A byte past the end reads as -1: 255 in a byte field, -1
+// in the word formula.
+void ArchiveHeader_Parse(const uint8_t* bytes, uint64_t size, ArchiveHeader* header);
+// Writes the same fields under the same flag tests: ArchiveHeader_Length(header.flags) bytes.
+void ArchiveHeader_Store(const ArchiveHeader& header, uint8_t* out);
 
 // Checks a header read from an archive of archiveLength bytes against that length and the
 // buffers that decoding sizes from it, before anything is allocated or decoded. Returns null,

@@ -1,7 +1,5 @@
 #include "driver/array_coder.h"
 
-#include <cstdio>
-
 #include "coding/arith_stream.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
@@ -13,16 +11,8 @@ constexpr uint32_t kShortInput = 8;         // shorter inputs are copied, not co
 constexpr uint32_t kPreconditionSkip = 8;   // the first bytes of precondition data are history only
 constexpr uint32_t kProgressMask = 1024 - 1;
 
-void Status(const char* message) { std::fprintf(stderr, "%s\n", message); }
-
-void Progress(uint32_t done, uint32_t count) {
-  std::fprintf(stderr, "%ld/%ld\r", static_cast<long>(done), static_cast<long>(count));
-  std::fflush(stderr);
-}
-
-void PreconditionProgress(uint32_t remaining) {
-  std::fprintf(stderr, "Precondition: %ld to go\r", static_cast<long>(remaining));
-  std::fflush(stderr);
+void PreconditionProgress(const ReportSink* report, uint32_t remaining) {
+  Report_StatusF(report, "Precondition: %ld to go\r", static_cast<long>(remaining));
 }
 
 // Primes the tables with the precondition bytes; nothing is coded.
@@ -30,27 +20,30 @@ void Precondition(PPMcoder* ppm, const uint8_t* precondition, uint32_t length) {
   if (precondition == nullptr || length <= kPreconditionSkip) return;
   uint32_t remaining = length - kPreconditionSkip;
   const uint8_t* q = precondition + kPreconditionSkip;
-  PreconditionProgress(remaining);
+  PreconditionProgress(ppm->report, remaining);
   while (remaining != 0) {
     PPMcoder_Precondition(ppm, *q, Cntx1Of(q), Cntx2Of(q));
     q++;
     remaining--;
-    if ((remaining & kProgressMask) == 0) PreconditionProgress(remaining);
+    if ((remaining & kProgressMask) == 0) PreconditionProgress(ppm->report, remaining);
   }
-  std::fprintf(stderr, "Precondition: done           \n");
+  Report_Status(ppm->report, "Precondition: done           \n");
 }
 
 // A fresh PPM coder, set up and primed; null after the failure has been reported (the init
 // entry frees the coder itself when it fails).
 PPMcoder* StartModel(FastArith* arith, const uint8_t* data, CoderInit init, const uint8_t* precondition,
-                     uint32_t preconditionLength, int32_t lruFlag, const char* allocationMessage) {
+                     uint32_t preconditionLength, int32_t lruFlag, const CoderEnv& env,
+                     const char* allocationMessage) {
   PPMcoder* ppm = PPMcoder_Create(arith, kAlphabetSize, lruFlag, data - kHistoryPad);
   if (ppm == nullptr) {
-    Status(allocationMessage);
+    Report_Line(env.report, allocationMessage);
     return nullptr;
   }
+  ppm->report = env.report;
+  ppm->weights = env.weights;
   if (init(ppm) == 0) {
-    Status("\nPPM_Init failed!!\n\n");
+    Report_Line(env.report, "\nPPM_Init failed!!\n\n");
     return nullptr;
   }
   Precondition(ppm, precondition, preconditionLength);
@@ -61,33 +54,33 @@ PPMcoder* StartModel(FastArith* arith, const uint8_t* data, CoderInit init, cons
 
 uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCapacity, uint32_t count,
                               CoderEncode encode, CoderInit init, const uint8_t* precondition,
-                              uint32_t preconditionLength, int32_t lruFlag) {
+                              uint32_t preconditionLength, int32_t lruFlag, const CoderEnv& env) {
   if (count < kShortInput) {
     if (outCapacity < count) return count + 1;
     CopyBytes(out, data, count);
     return count;
   }
   ArithStream stream;
-  if (!ArithStream_OpenEncoder(&stream, out, outCapacity)) return 0;
+  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return 0;
   BitIO* bitio = stream.bitio;
   FastArith* arith = stream.arith;
-  PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag,
+  PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag, env,
                              "\nPPM Allocation failed!!\n\n");
   if (ppm == nullptr) {
     ArithStream_Close(&stream);
     return 0;
   }
 
-  Progress(0, count);
+  Report_Progress(env.report, 0, count);
   for (uint32_t i = 0; i < count;) {
     const uint8_t* p = data + i;
     encode(ppm, *p, Cntx1Of(p), Cntx2Of(p), p);
     i++;
     if ((i & kProgressMask) != 0) continue;
-    Progress(i, count);
+    Report_Progress(env.report, i, count);
     // An output area that filled up ends in the stored fallback as well.
     if (BitIO_BytesWritten(bitio) > count || bitio->overflowed) {
-      Status("\nwarning: expanded, coding raw!\n");
+      Report_Line(env.report, "\nwarning: expanded, coding raw!\n");
       break;
     }
   }
@@ -104,7 +97,7 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
 
 int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapacity, uint32_t count,
                          CoderDecode decode, CoderInit init, const uint8_t* precondition,
-                         uint32_t preconditionLength, int32_t lruFlag) {
+                         uint32_t preconditionLength, int32_t lruFlag, const CoderEnv& env) {
   if (count < kShortInput) {
     // Bytes missing from a truncated stream read as zero, like the coded stream's tail.
     const uint32_t present = codedCapacity < count ? static_cast<uint32_t>(codedCapacity) : count;
@@ -113,21 +106,21 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
     return 1;
   }
   ArithStream stream;
-  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity)) return 0;
+  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return 0;
   FastArith* arith = stream.arith;
-  PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag,
+  PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag, env,
                              "\nPPM_Allocation failed!!\n\n");
   if (ppm == nullptr) {
     ArithStream_Close(&stream);
     return 0;
   }
 
-  Progress(0, count);
+  Report_Progress(env.report, 0, count);
   for (uint32_t i = 0; i < count;) {
     uint8_t* p = data + i;
     *p = static_cast<uint8_t>(decode(ppm, Cntx1Of(p), Cntx2Of(p), p));
     i++;
-    if ((i & kProgressMask) == 0) Progress(i, count);
+    if ((i & kProgressMask) == 0) Report_Progress(env.report, i, count);
   }
 
   const int sound = PPMcoder_Finish(ppm);

@@ -1,6 +1,7 @@
 #include "driver/report.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 
 const char* FileNamePart(const char* name) {
@@ -24,25 +25,27 @@ BpbRatio ComputeBpbRatio(uint32_t raw, uint32_t packed) {
 
 namespace {
 
-void PrintRatioLine(uint32_t first, uint32_t second, const BpbRatio& value, std::FILE* stream) {
-  std::fprintf(stream, " %7lu -> %7lu = %2u.%03u bpb = %2u.%03u to 1 ", static_cast<unsigned long>(first),
-               static_cast<unsigned long>(second), value.bpb / 1000, value.bpb % 1000, value.ratio / 1000,
-               value.ratio % 1000);
+std::string RatioLine(uint32_t first, uint32_t second, const BpbRatio& value) {
+  char text[96];
+  std::snprintf(text, sizeof text, " %7lu -> %7lu = %2u.%03u bpb = %2u.%03u to 1 ", static_cast<unsigned long>(first),
+                static_cast<unsigned long>(second), value.bpb / 1000, value.bpb % 1000, value.ratio / 1000,
+                value.ratio % 1000);
+  return text;
 }
 
 }  // namespace
 
-void PrintRatio(uint32_t raw, uint32_t packed, std::FILE* stream) {
-  PrintRatioLine(raw, packed, ComputeBpbRatio(raw, packed), stream);
+std::string RatioText(uint32_t raw, uint32_t packed) { return RatioLine(raw, packed, ComputeBpbRatio(raw, packed)); }
+
+std::string RatioDecodedText(uint32_t raw, uint32_t packed) {
+  return RatioLine(packed, raw, ComputeBpbRatio(raw, packed));
 }
 
-void PrintRatioDecoded(uint32_t raw, uint32_t packed, std::FILE* stream) {
-  PrintRatioLine(packed, raw, ComputeBpbRatio(raw, packed), stream);
-}
-
-void PrintBpb(uint32_t raw, uint32_t packed, std::FILE* stream) {
+std::string BpbText(uint32_t raw, uint32_t packed) {
   const BpbRatio value = ComputeBpbRatio(raw, packed);
-  std::fprintf(stream, " %2u.%03u bpb ", value.bpb / 1000, value.bpb % 1000);
+  char text[32];
+  std::snprintf(text, sizeof text, " %2u.%03u bpb ", value.bpb / 1000, value.bpb % 1000);
+  return text;
 }
 
 uint32_t BytesPerSecond(uint32_t bytes, uint32_t ticks) {

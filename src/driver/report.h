@@ -1,18 +1,18 @@
-// Result-line helpers shared by the compression, decompression and trial paths, and the
+// Result-line texts shared by the program's result lines and the trial tables, and the
 // centisecond timer whose differences give the byte rate.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
 // The part of a name after the last backslash, else after the last colon, else all of it.
 const char* FileNamePart(const char* name);
 // " %7lu -> %7lu = %2u.%03u bpb = %2u.%03u to 1 "
-void PrintRatio(uint32_t raw, uint32_t packed, std::FILE* stream);
-// The same with the packed size printed first.
-void PrintRatioDecoded(uint32_t raw, uint32_t packed, std::FILE* stream);
+std::string RatioText(uint32_t raw, uint32_t packed);
+// The same with the packed size first.
+std::string RatioDecodedText(uint32_t raw, uint32_t packed);
 // " %2u.%03u bpb "
-void PrintBpb(uint32_t raw, uint32_t packed, std::FILE* stream);
+std::string BpbText(uint32_t raw, uint32_t packed);
 uint32_t BytesPerSecond(uint32_t bytes, uint32_t ticks);
 // Hundredths of a second since an arbitrary start.
 uint32_t TimerTicks();

@@ -25,13 +25,13 @@ int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_
     const int order = kChain[i];
     const LOE_Inputs in =
         LOE_ScoreContext(coder->tables[order], ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
-    const uint32_t s = score(in.P, in.E);
+    const uint32_t s = score(in.P, in.E, coder->weights);
     if (i == 0 || s > bestScore) {
       bestIndex = i;
       bestScore = s;
     }
   }
-  if (score(kOrder0P, kOrder0E) > bestScore) bestIndex = kChainLength;
+  if (score(kOrder0P, kOrder0E, coder->weights) > bestScore) bestIndex = kChainLength;
   return bestIndex;
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "loe/loe_coders.h"
-#include "loe/tune_params.h"
 #include "support/ilog2.h"
 
 namespace {
@@ -20,42 +19,41 @@ inline uint32_t AsScore(int32_t score) { return static_cast<uint32_t>(score); }
 
 }  // namespace
 
-uint32_t LOE_Score9(int32_t P, int32_t) { return AsScore(P); }
+uint32_t LOE_Score9(int32_t P, int32_t, const ScoreWeights&) { return AsScore(P); }
 
-uint32_t LOE_Score10(int32_t P, int32_t E) {
-  const int32_t escapedByte = L(E) - 12 - gLoeByteSize;
-  return AsScore(gLoeEWeight * E * escapedByte + gLoePWeight * P * (L(P) - 12) +
-                 gLoeQWeight * (kOne - P) * escapedByte);
+uint32_t LOE_Score10(int32_t P, int32_t E, const ScoreWeights& w) {
+  const int32_t escapedByte = L(E) - 12 - w.byteSize;
+  return AsScore(w.eWeight * E * escapedByte + w.pWeight * P * (L(P) - 12) + w.qWeight * (kOne - P) * escapedByte);
 }
 
-uint32_t LOE_Score11(int32_t P, int32_t E) { return AsScore(15 * (L(P) - 12) + (L(E) - 12)); }
+uint32_t LOE_Score11(int32_t P, int32_t E, const ScoreWeights&) { return AsScore(15 * (L(P) - 12) + (L(E) - 12)); }
 
-uint32_t LOE_Score12(int32_t P, int32_t E) {
+uint32_t LOE_Score12(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(P * (L(P) - 12) + (kOne - P) * (L(E) + kL16 - 24));
 }
 
-uint32_t LOE_Score13(int32_t P, int32_t E) {
+uint32_t LOE_Score13(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(P * (L(P) - 12) + (kOne - P + E) * (kL16 - 12));
 }
 
-uint32_t LOE_Score14(int32_t P, int32_t E) {
+uint32_t LOE_Score14(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(P * (L(P) - 12) + E * (L(E) - 12) + (kOne - P) * (kL16 - 12));
 }
 
-uint32_t LOE_Score15(int32_t P, int32_t E) {
+uint32_t LOE_Score15(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(P * (L(P) - 12) + E * (L(E) - 12) + ((kOne - P) << 3) * (L(kOne - P) - 12));
 }
 
-uint32_t LOE_Score16(int32_t P, int32_t E) {
+uint32_t LOE_Score16(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(P * (L(P) - 12) + (kOne - P) * (L(P) + L(E) + kL16 - 36));
 }
 
-uint32_t LOE_Score17(int32_t P, int32_t E) {
+uint32_t LOE_Score17(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(P * (L(P) - 12) + (kOne - P) * (L(P) + L(E) + 2 * kL16 - 48));
 }
 
-uint32_t LOE_Score18(int32_t P, int32_t E) { return AsScore(10 * P - E); }
+uint32_t LOE_Score18(int32_t P, int32_t E, const ScoreWeights&) { return AsScore(10 * P - E); }
 
-uint32_t LOE_Score19(int32_t P, int32_t E) {
+uint32_t LOE_Score19(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(E * (L(E) + kL16 - 24) + (kOne - P) * (kL16 - 12));
 }

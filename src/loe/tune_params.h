@@ -1,25 +1,28 @@
-// The tunable parameters of coder 10's scoring, with their search ranges for the tuning mode.
-// The variables get their rows' current values at the start of every run.
+// The tunable weights of coder 10's scoring, with their search ranges for the tuning mode. A
+// table is a plain value: every tuning run starts from the defaults and changes its own copy.
 #pragma once
 
 #include <cstdint>
 
+#include "ppm/ppm_coder.h"
+
 struct TuneParam {
-  const char* name;   // null ends the table
-  int32_t* variable;  // read afresh by LOE_Score10 on every call
+  const char* name;
+  int32_t ScoreWeights::*weight;  // the weight this row sets
   int32_t low;
   int32_t high;
   int32_t current;
   int32_t minStep;
 };
 
-// The table, ended by a row whose name is null.
-TuneParam* TuneParams();
-// Restores every row to its default range and value and sets the variables from it.
-void TuneParams_Reset();
+constexpr int kNumTuneParams = 4;
 
-// The variables themselves: "loe P weight", "loe E weight", "loe 1-P weight", "loe byte size".
-extern int32_t gLoePWeight;
-extern int32_t gLoeEWeight;
-extern int32_t gLoeQWeight;
-extern int32_t gLoeByteSize;
+struct TuneTable {
+  TuneParam rows[kNumTuneParams];
+};
+
+// Rows "loe P weight", "loe E weight", "loe 1-P weight", "loe byte size" with their default
+// ranges and values (the values of kDefaultScoreWeights).
+TuneTable TuneTable_Defaults();
+// The weights with every row's current value.
+ScoreWeights TuneTable_Weights(const TuneTable& table);

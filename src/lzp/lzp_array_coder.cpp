@@ -1,7 +1,5 @@
 #include "lzp/lzp_array_coder.h"
 
-#include <cstdio>
-
 #include "coding/arith_stream.h"
 #include "lzp/lzp_o12.h"
 #include "support/alloc.h"
@@ -13,15 +11,9 @@ constexpr uint32_t kMinCodedLength = 8;
 constexpr uint32_t kProgressStep = 1000;
 constexpr int32_t kAlphabetSize = 256;
 
-void Say(const char* message) { std::fprintf(stderr, "%s\n", message); }
-
-void PrintProgress(uint32_t pos, uint32_t n) {
-  std::fprintf(stderr, "%ld/%ld\r", static_cast<long>(pos), static_cast<long>(n));
-  std::fflush(stderr);
-}
-
 // Everything one run owns; Release frees whatever exists, so every exit path is one call.
 struct LZPRun {
+  const ReportSink* report = nullptr;
   BitIO* bitio = nullptr;
   FastArith* arith = nullptr;
   PPMcoder* coder = nullptr;
@@ -38,32 +30,36 @@ void Release(LZPRun* run) {
 
 // Creates the coder object, runs the set-up entry and creates the LZP state; on failure the
 // message is printed and everything is released.
-bool StartModels(LZPRun* run, CoderInit init, const uint8_t* data, const char* allocationMessage) {
+bool StartModels(LZPRun* run, CoderInit init, const uint8_t* data, const ScoreWeights& weights,
+                 const char* allocationMessage) {
   run->coder = PPMcoder_Create(run->arith, kAlphabetSize, 0, data - kHistoryPad);
   if (run->coder == nullptr) {
-    Say(allocationMessage);
+    Report_Line(run->report, allocationMessage);
     Release(run);
     return false;
   }
+  run->coder->report = run->report;
+  run->coder->weights = weights;
   if (init(run->coder) == 0) {
     run->coder = nullptr;  // the set-up entry has released it
-    Say("\nPPM_Init failed!!\n\n");
+    Report_Line(run->report, "\nPPM_Init failed!!\n\n");
     Release(run);
     return false;
   }
   run->lzp = LZPo12_Init(run->arith);
   if (run->lzp == nullptr) {
-    Say("\nLZPo12_Init failed!!\n\n");
+    Report_Line(run->report, "\nLZPo12_Init failed!!\n\n");
     Release(run);
     return false;
   }
   return true;
 }
 
-// The error check made at every progress line; an internal error ends the run after one key.
+// The error check made at every progress line; an internal error ends the run once its report
+// has been read.
 bool CoderStillSound(LZPRun* run) {
   if (PPMcoder_CheckErrors(run->coder) != 0) return true;
-  std::getchar();
+  Report_Pause(run->report);
   Release(run);
   return false;
 }
@@ -80,18 +76,19 @@ bool FinishCoder(LZPRun* run) {
 }  // namespace
 
 uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCapacity, uint32_t n,
-                              CoderEncode encode, CoderInit init) {
+                              CoderEncode encode, CoderInit init, const CoderEnv& env) {
   if (n < kMinCodedLength) {
     if (n > outCapacity) return n + 1;
     CopyBytes(out, data, n);
     return n;
   }
   LZPRun run;
+  run.report = env.report;
   ArithStream stream;
-  if (!ArithStream_OpenEncoder(&stream, out, outCapacity)) return 0;
+  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return 0;
   run.bitio = stream.bitio;
   run.arith = stream.arith;
-  if (!StartModels(&run, init, data, "\nPPM Allocation failed!!\n\n")) return 0;
+  if (!StartModels(&run, init, data, env.weights, "\nPPM Allocation failed!!\n\n")) return 0;
 
   const uint8_t* end = data + n;
   uint32_t pos = 0;
@@ -105,13 +102,13 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
       pos += 1;
     }
     if (pos - last < kProgressStep) continue;
-    PrintProgress(pos, n);
+    Report_Progress(run.report, pos, n);
     if (!CoderStillSound(&run)) return 0;
     last = pos;
     // A full output buffer has certainly outgrown n as well, but test it on its own: the
     // buffer may be smaller than the driver's.
     if (BitIO_BytesWritten(run.bitio) > n || run.bitio->overflowed) {
-      Say("\nwarning: expanded, coding raw!\n");
+      Report_Line(run.report, "\nwarning: expanded, coding raw!\n");
       break;
     }
   }
@@ -120,7 +117,7 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
   FastArithEncodeDone(run.arith);
   const uint32_t size = BitIO_Flush(run.bitio);
   const bool overflowed = run.bitio->overflowed;
-  LZPo12_Free(run.lzp);
+  LZPo12_Free(run.lzp, run.report);
   run.lzp = nullptr;
   Release(&run);
   // A stream cut short by the end of the buffer is no stream: make the caller store the data.
@@ -128,22 +125,23 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
 }
 
 int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapacity, uint32_t n,
-                         CoderDecode decode, CoderInit init) {
+                         CoderDecode decode, CoderInit init, const CoderEnv& env) {
   if (n < kMinCodedLength) {
     if (n > codedCapacity) {
-      Say("\nLZP: coded data too short!\n");
+      Report_Line(env.report, "\nLZP: coded data too short!\n");
       return 0;
     }
     CopyBytes(out, coded, n);
     return 1;
   }
   LZPRun run;
+  run.report = env.report;
   // The bit reader gives zero bits past the capacity, so a damaged stream cannot read out.
   ArithStream stream;
-  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity)) return 0;
+  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return 0;
   run.bitio = stream.bitio;
   run.arith = stream.arith;
-  if (!StartModels(&run, init, out, "\nPPM_Allocation failed!!\n\n")) return 0;
+  if (!StartModels(&run, init, out, env.weights, "\nPPM_Allocation failed!!\n\n")) return 0;
 
   const uint8_t* end = out + n;
   uint32_t pos = 0;
@@ -153,7 +151,7 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
     const uint32_t length = LZPo12_DecodeAt(run.lzp, p, end);
     if (length > n - pos) {
       // The encoder never codes a match past the end of its data.
-      Say("\nLZPo12: damaged stream, match runs past the end of the data!\n");
+      Report_Line(run.report, "\nLZPo12: damaged stream, match runs past the end of the data!\n");
       Release(&run);
       return 0;
     }
@@ -163,14 +161,14 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
       pos += 1;
     }
     if (pos - last < kProgressStep) continue;
-    PrintProgress(pos, n);
+    Report_Progress(run.report, pos, n);
     if (!CoderStillSound(&run)) return 0;
     last = pos;
   }
 
   if (!FinishCoder(&run)) return 0;
   FastArithDecodeDone(run.arith);
-  LZPo12_Free(run.lzp);
+  LZPo12_Free(run.lzp, run.report);
   run.lzp = nullptr;
   Release(&run);
   return 1;

@@ -1,6 +1,5 @@
 #include "lzp/lzp_o12.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "lzp/lzp_length_coder.h"
@@ -34,8 +33,8 @@ void ReleaseState(LZPo12* state) {
   FreeMem(state);
 }
 
-void PrintStatistics(const LZPo12* state) {
-  std::fprintf(stderr, "%s\n", "=============");
+void ReportStatistics(const LZPo12* state, const ReportSink* report) {
+  Report_Line(report, "=============");
   for (uint32_t g = 0; g < kLZPLengthModels / 4; ++g) {
     uint32_t noMatch = 0;
     uint32_t total = 0;
@@ -43,16 +42,16 @@ void PrintStatistics(const LZPo12* state) {
       noMatch += state->noMatchCount[k];
       total += state->totalCount[k];
     }
-    std::fprintf(stdout, "%d : %f\n", static_cast<int>(g),
-                 static_cast<double>(noMatch) / static_cast<double>(total));
+    Report_TableF(report, "%d : %f\n", static_cast<int>(g),
+                  static_cast<double>(noMatch) / static_cast<double>(total));
   }
-  std::fprintf(stderr, "%s\n", "====== LZPo12 Stats =======");
-  std::fprintf(stderr, "numMatches      : %ld\n", static_cast<long>(state->numMatches));
-  std::fprintf(stderr, "numZeroMatches  : %ld\n", static_cast<long>(state->numZeroMatches));
-  std::fprintf(stderr, "totMatchLen     : %ld\n", static_cast<long>(state->totMatchLen));
-  std::fprintf(stderr, "longMatchLen    : %ld\n", static_cast<long>(state->longMatchLen));
-  std::fprintf(stderr, "cntxLongMatchLen: %ld\n", static_cast<long>(state->cntxLongMatchLen));
-  std::fprintf(stderr, "%s\n", "=============");
+  Report_Line(report, "====== LZPo12 Stats =======");
+  Report_StatusF(report, "numMatches      : %ld\n", static_cast<long>(state->numMatches));
+  Report_StatusF(report, "numZeroMatches  : %ld\n", static_cast<long>(state->numZeroMatches));
+  Report_StatusF(report, "totMatchLen     : %ld\n", static_cast<long>(state->totMatchLen));
+  Report_StatusF(report, "longMatchLen    : %ld\n", static_cast<long>(state->longMatchLen));
+  Report_StatusF(report, "cntxLongMatchLen: %ld\n", static_cast<long>(state->cntxLongMatchLen));
+  Report_Line(report, "=============");
 }
 
 // Agreement of the bytes from p with those from q (q < p), counted forward so that an
@@ -103,9 +102,9 @@ LZPo12* LZPo12_Init(FastArith* arith) {
   return state;
 }
 
-void LZPo12_Free(LZPo12* state) {
+void LZPo12_Free(LZPo12* state, const ReportSink* report) {
   if (state == nullptr) return;
-  if (state->numMatches + state->numZeroMatches != 0) PrintStatistics(state);
+  if (state->numMatches + state->numZeroMatches != 0) ReportStatistics(state, report);
   ReleaseState(state);
 }
 

@@ -9,6 +9,7 @@
 #include "coding/fast_arith.h"
 #include "support/handle_index.h"
 #include "support/mem_pool.h"
+#include "support/report_sink.h"
 
 constexpr uint32_t kLZPHashHeads = 65536;
 constexpr uint32_t kLZPLengthModels = 32;
@@ -47,7 +48,7 @@ struct LZPo12 {
   // hash folds many contexts of repetitive data into few chains, which would make walks long.
   HandleIndex bucketIndex;
   HandleIndex contextIndex;
-  // Encoder-only statistics, printed by LZPo12_Free.
+  // Encoder-only statistics, reported by LZPo12_Free.
   uint32_t numMatches;
   uint32_t numZeroMatches;
   uint32_t totMatchLen;
@@ -56,8 +57,9 @@ struct LZPo12 {
 };
 
 LZPo12* LZPo12_Init(FastArith* arith);
-// Prints the statistics when any known context was visited while encoding; null is ignored.
-void LZPo12_Free(LZPo12* state);
+// Reports the statistics when any known context was visited while encoding (the per-group
+// miss rates as table text, the rest as status text); null is ignored.
+void LZPo12_Free(LZPo12* state, const ReportSink* report);
 // Releases the state without any printout (failure paths); null is ignored.
 void LZPo12_Discard(LZPo12* state);
 

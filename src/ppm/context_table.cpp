@@ -1,7 +1,6 @@
 #include "ppm/context_table.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "support/alloc.h"
 
@@ -276,7 +275,7 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   bool created = false;
   ContextNode* context = AcquireContext(table, firstKey, secondKey, symbol, false, &created);
   if (context == nullptr || created) return 0;
-  if (context->escapeCount == 0 || context->total - context->escapeCount < 1) std::fprintf(stderr, "%s\n", "\n\nbad 1");
+  if (context->escapeCount == 0 || context->total - context->escapeCount < 1) Report_Line(table->report, "\n\nbad 1");
 
   if (HasOneSymbol(context)) {
     SymbolNode* only = SymbolAt(table, context->symbols);

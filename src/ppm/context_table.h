@@ -15,6 +15,7 @@
 #include "ppm/exclusion_set.h"
 #include "support/handle_index.h"
 #include "support/mem_pool.h"
+#include "support/report_sink.h"
 
 constexpr uint32_t kContextBuckets = 16384;
 
@@ -64,6 +65,7 @@ struct ContextTable {
   PoolHandle pendingSymbol;   // SymbolNode added by the last escaping decode, or kNoItem
   ContextPools* pools;        // not owned
   EscapeEstimator* estimator; // not owned
+  const ReportSink* report;   // not owned; null: silent
   PoolHandle buckets[kContextBuckets];
   HandleIndex contextIndex;   // ContextNodes by both keys
   HandleIndex keyIndex;       // KeyNodes by first key

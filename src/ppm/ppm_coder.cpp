@@ -1,6 +1,5 @@
 #include "ppm/ppm_coder.h"
 
-#include <cstdio>
 #include <initializer_list>
 
 #include "support/alloc.h"
@@ -12,6 +11,7 @@ PPMcoder* PPMcoder_Create(FastArith* coder, int32_t alphabetSize, int32_t lruFla
   ppm->coder = coder;
   ppm->historyStart = historyStart;
   ppm->lruFlag = lruFlag;
+  ppm->weights = kDefaultScoreWeights;
   ppm->pools = ContextPools_Create();
   if (ppm->pools != nullptr) ppm->order0 = Order0Model_Create(coder, alphabetSize);
   if (ppm->order0 != nullptr) ppm->exclusion = ExclusionSet_Create(alphabetSize);
@@ -37,7 +37,9 @@ void PPMcoder_Free(PPMcoder* coder) {
 int PPMcoder_InitOrder(PPMcoder* coder, int order) {
   if (coder->tables[order] != nullptr) return 1;
   coder->tables[order] = ContextTable_Create(coder->coder, kOrderLimits[order], coder->pools, order, coder->escape);
-  return coder->tables[order] != nullptr ? 1 : 0;
+  if (coder->tables[order] == nullptr) return 0;
+  coder->tables[order]->report = coder->report;
+  return 1;
 }
 
 int PPMcoder_InitMatch(PPMcoder* coder) {
@@ -51,8 +53,8 @@ int PPMcoder_CheckErrors(PPMcoder* coder) {
   for (int n = 1; n <= kMaxOrder; ++n) {
     const ContextTable* table = coder->tables[n];
     if (table == nullptr || table->errorCode == 0) continue;
-    std::fprintf(stderr, "\n YURN order %d Interal Error : %d\n\n", static_cast<int>(table->order),
-                 static_cast<int>(table->errorCode));
+    Report_StatusF(coder->report, "\n YURN order %d Interal Error : %d\n\n", static_cast<int>(table->order),
+                   static_cast<int>(table->errorCode));
     sound = 0;
   }
   return sound;

@@ -12,10 +12,20 @@
 #include "ppm/exclusion_set.h"
 #include "match/match_model.h"
 #include "ppm/order0_model.h"
+#include "support/report_sink.h"
 
 constexpr int kMaxOrder = 8;
 // Largest total of a context of orders 0..8 before it is halved (clamped to maxTotal).
 constexpr int32_t kOrderLimits[kMaxOrder + 1] = {8000, 8000, 16000, 24000, 32000, 64000, 64000, 64000, 64000};
+
+// The four tunable weights of coder 10's scoring; the tuning mode codes with other values.
+struct ScoreWeights {
+  int32_t pWeight;   // "loe P weight"
+  int32_t eWeight;   // "loe E weight"
+  int32_t qWeight;   // "loe 1-P weight"
+  int32_t byteSize;  // "loe byte size"
+};
+constexpr ScoreWeights kDefaultScoreWeights = {30, 1, 15, 20};
 
 struct PPMcoder {
   int32_t alphabetSize;
@@ -28,19 +38,31 @@ struct PPMcoder {
   MatchModel* match;
   const uint8_t* historyStart;          // first byte of the history pad of the data buffer
   int32_t lruFlag;                      // recorded only; limits nothing
+  const ReportSink* report;             // internal-error lines; null: silent
+  ScoreWeights weights;                 // read by coder 10's scoring
 };
+
+// What a coding run takes from its caller beyond the data and the coder: where its messages
+// go and coder 10's weights. Array drivers given no environment are silent and use the defaults.
+struct CoderEnv {
+  const ReportSink* report;
+  ScoreWeights weights;
+};
+constexpr CoderEnv kSilentDefaults = {nullptr, kDefaultScoreWeights};
 
 // Coder entries: set-up, encode one byte, decode one byte.
 using CoderInit = int (*)(PPMcoder* coder);
 using CoderEncode = void (*)(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
 using CoderDecode = uint32_t (*)(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
 
-// historyStart is the first byte of the history pad in front of the data the run codes.
+// historyStart is the first byte of the history pad in front of the data the run codes. The
+// coder starts silent with the default weights.
 PPMcoder* PPMcoder_Create(FastArith* coder, int32_t alphabetSize, int32_t lruFlag, const uint8_t* historyStart);
 void PPMcoder_Free(PPMcoder* coder);
 int PPMcoder_InitOrder(PPMcoder* coder, int order);
 int PPMcoder_InitMatch(PPMcoder* coder);
-// 1 when no order table holds an error code, else 0 after one report line per such table.
+// 1 when no order table holds an error code, else 0 after one report line per such table
+// (to coder->report).
 int PPMcoder_CheckErrors(PPMcoder* coder);
 // 1 when no component at all failed (allocation failures of the match model and damaged-stream
 // errors of the order-0 model included); prints nothing.

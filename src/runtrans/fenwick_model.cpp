@@ -1,8 +1,6 @@
 #include "runtrans/fenwick_model.h"
 
 #include <bit>
-#include <cstdio>
-#include <cstdlib>
 
 #include "support/alloc.h"
 
@@ -68,8 +66,8 @@ int32_t FenwickStats_Encode(FenwickStats* stats, int32_t s) {
   const uint32_t all = total + static_cast<uint32_t>(stats->escapeCount);
   if (range.low == range.high) {
     if (stats->escapeCount == 0) {
-      std::fputs("stats: cannot code zero-probability novel symbol", stderr);
-      std::exit(1);
+      stats->cannotCode = true;
+      return -1;
     }
     FastArithEncode(stats->arith, total, all, all);
     FenwickStats_AddNovel(stats, s);

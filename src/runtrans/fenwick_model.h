@@ -16,6 +16,7 @@ struct FenwickStats {
   int32_t total;        // sum of all counts, the escape not included
   int32_t maxTotal;
   uint16_t* tree;       // size entries; symbol s lives at index s + 1, index 0 takes no part
+  bool cannotCode;      // a novel symbol met a zero escape count; the stream is unusable
 };
 
 struct FenwickRange {
@@ -28,7 +29,8 @@ FenwickStats* FenwickStats_Create(FastArith* arith, int32_t alphabetSize);
 void FenwickStats_Free(FenwickStats* stats);
 FenwickRange FenwickStats_Range(const FenwickStats* stats, int32_t s);
 // Codes s and returns -1 when it has been seen; otherwise codes the escape, enters s with
-// count 1 and returns 0, and the caller codes s by other means.
+// count 1 and returns 0, and the caller codes s by other means. A novel s with no escape
+// probability codes nothing, sets cannotCode and returns -1.
 int32_t FenwickStats_Encode(FenwickStats* stats, int32_t s);
 // The decoded symbol, or -1 after an escape (the caller then decodes s and calls AddNovel).
 int32_t FenwickStats_Decode(FenwickStats* stats);

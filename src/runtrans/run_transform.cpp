@@ -94,7 +94,9 @@ int RunTransform(const uint8_t* source, uint32_t length, uint8_t* literals, uint
   FastArithEncodeDoneFull(coder.arith);
   const uint32_t packed = BitIO_Flush(coder.bitio);
   const bool fits = !coder.bitio->overflowed;
+  const bool coded = !coder.model->stats->cannotCode;
   RunCoder_Free(&coder);
+  if (!coded) return kRunModelFault;
   if (!fits) return 0;
   *literalCount = out;
   *runCount = runs;

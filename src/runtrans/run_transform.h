@@ -18,7 +18,9 @@ uint64_t RunTransform_PackedBound(uint64_t length);
 
 // Writes the literal stream to literals (which may be source itself: the write position
 // never passes the read position) and the packed run data to runBuffer. Returns 1 with the
-// three counts, or 0 when a creation fails or the run data would not fit runCapacity.
+// three counts, 0 when a creation fails or the run data would not fit runCapacity, or
+// kRunModelFault when the run-length model met a symbol it cannot code.
+constexpr int kRunModelFault = -1;
 int RunTransform(const uint8_t* source, uint32_t length, uint8_t* literals, uint32_t* literalCount,
                  uint8_t* runBuffer, uint64_t runCapacity, uint32_t* runCount, uint32_t* packedSize);
 

@@ -1,12 +1,11 @@
-#include "driver/run_resources.h"
+#include "program/run_state.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <new>
 #include <system_error>
 
-#include "support/history_pad.h"
-
-RunResources gRun = {};
+RunState gRun;
 
 namespace {
 
@@ -17,19 +16,7 @@ void CloseFile(std::FILE*& file) {
 
 }  // namespace
 
-void FreeBuffer(uint8_t*& buffer) {
-  std::free(buffer);
-  buffer = nullptr;
-}
-
 void CleanupExit(const char* message) {
-  FreeBuffer(gRun.dataBuffer);
-  FreeBuffer(gRun.codedBuffer);
-  FreeBuffer(gRun.preconditionBuffer);
-  FreeBuffer(gRun.decompareBuffer);
-  FreeBuffer(gRun.scratchBuffer);
-  CloseFile(gRun.precondition);
-  CloseFile(gRun.decompare);
   CloseFile(gRun.input);
   CloseFile(gRun.output);
   if (message != nullptr) {
@@ -46,18 +33,6 @@ bool CloseOutput() {
   const bool closed = std::fclose(gRun.output) == 0;
   gRun.output = nullptr;
   return flushed && closed;
-}
-
-uint8_t* AllocBuffer(uint64_t size) {
-  if (size == 0) size = 1;
-  if (size > SIZE_MAX) return nullptr;
-  return static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
-}
-
-uint8_t* AllocDataBuffer(uint32_t n) {
-  uint8_t* buffer = AllocBuffer(static_cast<uint64_t>(n) + kHistoryPad + kDataSpare);
-  if (buffer != nullptr) FillHistoryPad(buffer);
-  return buffer;
 }
 
 int64_t FileLength(std::FILE* file) {
@@ -77,7 +52,25 @@ bool WriteExactly(std::FILE* file, const void* source, uint64_t count) {
   return std::fwrite(source, 1, static_cast<size_t>(count), file) == count;
 }
 
+ReadResult ReadWhole(std::FILE* file, uint64_t length, std::vector<uint8_t>* bytes) {
+  if (length > SIZE_MAX) return ReadResult::kNoMemory;
+  try {
+    bytes->assign(static_cast<size_t>(length), 0);
+  } catch (const std::bad_alloc&) {
+    return ReadResult::kNoMemory;
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0 || !ReadExactly(file, bytes->data(), length)) return ReadResult::kReadError;
+  return ReadResult::kRead;
+}
+
 bool SameFile(const char* first, const char* second) {
   std::error_code error;
   return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+void RefuseSameFileOrExit(const char* outputName, const char* otherName, const char* what) {
+  if (otherName == nullptr || !SameFile(outputName, otherName)) return;
+  static std::string message;
+  message = std::string("Output file ") + outputName + " is the " + what + " file itself";
+  CleanupExit(message.c_str());
 }

@@ -1,7 +1,7 @@
 // The command line: `[flags] <infile> <outfile>`. Only '-' starts a flag; its second
 // character picks the flag in either case and the rest of the argument belongs to it. File
 // names fill the input, then the output; further names are reported and dropped. Every flag
-// echoes itself on the status stream. The help screen lists the coders and exits with 10.
+// echoes itself on the status stream. The help screen lists the coders.
 #pragma once
 
 #include <cstdio>
@@ -34,5 +34,6 @@ bool ParseCoderNumber(const char* text, int* coder);
 // error message that ends the run (a bad -c; the arguments after it are not read).
 const char* ParseArguments(int argc, char** argv, Settings* settings, std::FILE* status);
 
-// The help screen on status, one character read from keys, the coder list; then exit 10.
-[[noreturn]] void ShowHelpAndExit(const Settings& settings, std::FILE* status, std::FILE* keys);
+// The help screen on status, one character read from keys, the coder list (the run then ends
+// with exit code 10).
+void ShowHelp(const Settings& settings, std::FILE* status, std::FILE* keys);

@@ -1,4 +1,4 @@
-#include "driver/options.h"
+#include "program/options.h"
 
 #include <cctype>
 #include <cstdint>
@@ -95,7 +95,7 @@ const char* ParseArguments(int argc, char** argv, Settings* settings, std::FILE*
   return nullptr;
 }
 
-void ShowHelpAndExit(const Settings& settings, std::FILE* status, std::FILE* keys) {
+void ShowHelp(const Settings& settings, std::FILE* status, std::FILE* keys) {
   static const char* const kHelpLines[] = {
       "Usage : YURN [flags] <infile> <outfile>",
       " decoding done automatically when <infile> is packed",
@@ -130,5 +130,4 @@ void ShowHelpAndExit(const Settings& settings, std::FILE* status, std::FILE* key
     std::fprintf(status, "\n");
   }
   std::fprintf(status, "LOE stands for Local Order Estimation, 8 >= Order >= 1\n");
-  std::exit(10);
 }

@@ -1,0 +1,30 @@
+#include "api/literal_stage.h"
+
+#include <cstring>
+
+#include "runtrans/run_transform.h"
+
+int LiteralStage_Load(const ApiCall& call, const void* src, uint32_t n, uint64_t codedSize, LiteralStage* stage) {
+  stage->data = DataBuffer(n);
+  stage->coded = ZeroedBytes(codedSize);
+  if (stage->data == nullptr || stage->coded == nullptr) return call.Fail(YURN_OUT_OF_MEMORY, kAllocMemError);
+  stage->codedSize = codedSize;
+  stage->length = n;
+  if (n != 0) std::memcpy(stage->literals(), src, n);
+  stage->literalCount = n;
+  stage->runCount = 0;
+  stage->packedSize = 0;
+  return YURN_OK;
+}
+
+int LiteralStage_Transform(const ApiCall& call, bool runTransform, LiteralStage* stage) {
+  if (!runTransform) return YURN_OK;
+  uint8_t* data = stage->literals();
+  const int result = RunTransform(data, stage->length, data, &stage->literalCount, stage->coded.get(),
+                                  stage->codedSize, &stage->runCount, &stage->packedSize);
+  if (result == kRunModelFault) {
+    return call.Fail(YURN_RUN_MODEL_FAULT, "stats: cannot code zero-probability novel symbol");
+  }
+  if (result == 0) return call.Fail(YURN_INTERNAL_ERROR, "RunTransform failed");
+  return YURN_OK;
+}

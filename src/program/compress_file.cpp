@@ -1,0 +1,42 @@
+#include <cstdio>
+#include <vector>
+
+#include "driver/report.h"
+#include "program/run_paths.h"
+#include "program/run_state.h"
+
+void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
+  const char* outputName = settings.outputName;
+  if (outputName == nullptr) {
+    std::fprintf(stderr, "No output specified, using %s\n", kDefaultEncodedName);
+    outputName = kDefaultEncodedName;
+  }
+  // The check comes before the output is created: a refused run leaves no file behind.
+  RefuseSameFileOrExit(outputName, settings.inputName, "input");
+  gRun.output = std::fopen(outputName, "wb");
+  if (gRun.output == nullptr) CleanupExit("Error creating output file");
+
+  const yurn_options options = RunOptions(settings);
+  std::vector<uint8_t> archive;
+  try {
+    archive.resize(yurn_compress_bound(input.size()));
+  } catch (const std::bad_alloc&) {
+    CleanupExit("AllocMem failed!");
+  }
+  size_t archiveSize = 0;
+  const uint32_t start = TimerTicks();
+  const int status = yurn_compress(input.data(), input.size(), archive.data(), archive.size(), &archiveSize, &options);
+  const uint32_t ticks = TimerTicks() - start;
+  if (status != YURN_OK) FailedCallExit(status);
+
+  if (!WriteExactly(gRun.output, archive.data(), archiveSize)) CleanupExit(kWriteError);
+  if (!CloseOutput()) CleanupExit(kWriteError);
+
+  struct yurn_archive_info info;
+  yurn_archive_info(archive.data(), archiveSize, &info);
+  const uint32_t n = static_cast<uint32_t>(input.size());
+  std::printf("%-12s:", FileNamePart(settings.inputName));
+  std::fputs(RatioText(n, static_cast<uint32_t>(archiveSize - info.header_size)).c_str(), stdout);
+  std::printf(", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  CleanupExit(nullptr);
+}

@@ -1,0 +1,80 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "driver/report.h"
+#include "program/decompare.h"
+#include "program/run_paths.h"
+#include "program/run_state.h"
+
+namespace {
+
+[[noreturn]] void DamagedArchiveExit(const char* what) {
+  static std::string message;
+  message = std::string("Damaged archive: ") + what;
+  CleanupExit(message.c_str());
+}
+
+// The header's refusals, in the order the program has always reported them.
+void CheckHeaderOrExit(int status, const struct yurn_archive_info& info, const Settings& settings) {
+  if ((info.flags & YURN_FLAG_PRECONDITION) != 0 && settings.preconditionName == nullptr) {
+    CleanupExit(" File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
+  }
+  if (status == YURN_UNKNOWN_CODER) CleanupExit("CoderNum out of valid range");
+  if (status == YURN_DAMAGED_ARCHIVE) DamagedArchiveExit(info.problem);
+}
+
+}  // namespace
+
+void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archive) {
+  struct yurn_archive_info info;
+  const int headerStatus = yurn_archive_info(archive.data(), archive.size(), &info);
+  std::fprintf(stderr, "Got YURN Signature in input file\n");
+  if (headerStatus == YURN_OTHER_VERSION) CleanupExit("File encoded by different version. Not compatible.");
+  if (info.revision != 1) std::fprintf(stderr, "Encoded by same version, different revision : Ok\n");
+
+  const char* outputName = settings.outputName;
+  if (outputName == nullptr) {
+    std::fprintf(stderr, "No output specified, using %s\n", kDefaultDecodedName);
+    outputName = kDefaultDecodedName;
+  }
+  // Creating the output would truncate these before they are read.
+  RefuseSameFileOrExit(outputName, settings.inputName, "input");
+  RefuseSameFileOrExit(outputName, settings.decompareName, "DeCompare");
+  gRun.output = std::fopen(outputName, "wb");
+  if (gRun.output == nullptr) CleanupExit("Error creating output file");
+
+  CheckHeaderOrExit(headerStatus, info, settings);
+  const uint64_t body = archive.size() - info.header_size;
+  if ((info.flags & YURN_FLAG_LZP) != 0) std::fprintf(stderr, "LZP : ");
+  std::fprintf(stderr, "Decompressing file: %s from %ld to %ld bytes with coder %d ...\n",
+               FileNamePart(settings.inputName), static_cast<long>(body + 1), static_cast<long>(info.original_size),
+               info.coder);
+  if (settings.decompareName != nullptr) {
+    RunDecompare(settings.decompareName, (info.flags & YURN_FLAG_RUN_TRANSFORM) != 0);
+  }
+
+  std::vector<uint8_t> restored;
+  try {
+    restored.resize(static_cast<size_t>(info.original_size));
+  } catch (const std::bad_alloc&) {
+    CleanupExit("AllocMem failed!");
+  }
+  const yurn_options options = RunOptions(settings);
+  size_t restoredSize = 0;
+  const uint32_t start = TimerTicks();
+  const int status = yurn_restore(archive.data(), archive.size(), restored.data(), restored.size(), &restoredSize,
+                                  &options);
+  const uint32_t ticks = TimerTicks() - start;
+  // A restore that fails its CRC32 is written all the same, for inspection; the run fails.
+  if (status != YURN_OK && status != YURN_CRC_MISMATCH) FailedCallExit(status);
+  if (!WriteExactly(gRun.output, restored.data(), restoredSize)) CleanupExit(kWriteError);
+  if (!CloseOutput()) CleanupExit(kWriteError);
+  if (status != YURN_OK) FailedCallExit(status);
+
+  const uint32_t n = static_cast<uint32_t>(restoredSize);
+  std::printf("%-12s:", FileNamePart(settings.inputName));
+  std::fputs(RatioDecodedText(n, static_cast<uint32_t>(body)).c_str(), stdout);
+  std::printf(", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  CleanupExit(nullptr);
+}

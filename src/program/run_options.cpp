@@ -1,0 +1,33 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include "program/console_report.h"
+#include "program/machine_memory.h"
+#include "program/run_paths.h"
+#include "program/run_state.h"
+
+yurn_options RunOptions(const Settings& settings) {
+  yurn_options options = ConsoleOptions();
+  options.coder = settings.coderNumber;
+  options.best_coder = settings.bestCoder ? 1 : 0;
+  options.lzp = settings.lzp ? 1 : 0;
+  options.run_transform = settings.runTransform ? 1 : 0;
+  options.lru = settings.lru ? 1 : 0;
+  if (gRun.hasPrecondition) {
+    // An empty precondition file is still a precondition: the pointer must not be null.
+    static const unsigned char kNothing = 0;
+    options.precondition = gRun.precondition.empty() ? &kNothing : gRun.precondition.data();
+    options.precondition_size = gRun.precondition.size();
+  }
+  options.name = settings.inputName;
+  options.memory_budget = TrialMemoryBudget();
+  return options;
+}
+
+void FailedCallExit(int status) {
+  if (status == YURN_RUN_MODEL_FAULT) {
+    std::fputs(gRun.failure.c_str(), stderr);
+    std::exit(1);
+  }
+  CleanupExit(gRun.failure.empty() ? yurn_status_text(status) : gRun.failure.c_str());
+}

@@ -1,0 +1,11 @@
+#include "program/run_paths.h"
+#include "program/run_state.h"
+
+void RunTrialModes(const Settings& settings, const std::vector<uint8_t>& input) {
+  const yurn_options options = RunOptions(settings);
+  // The tuning flag wins when both are set.
+  const int status = settings.tuning ? yurn_trial_tune(input.data(), input.size(), &options)
+                                     : yurn_trial_all_coders(input.data(), input.size(), &options);
+  if (status != YURN_OK) FailedCallExit(status);
+  CleanupExit(nullptr);
+}
