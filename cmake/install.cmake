@@ -1,7 +1,6 @@
 # What `cmake --install` puts under its prefix: the program, the library, the public header,
 # the CMake package (find_package(yurn) gives yurn::yurn), a pkg-config file and the man page.
 # The internal headers under src/ are not installed.
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(YURN_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/yurn)
@@ -23,7 +22,7 @@ else()
   list(REMOVE_DUPLICATES YURN_RUNTIME_LIBS)
   target_link_libraries(yurncore INTERFACE "$<$<NOT:$<LINK_LANGUAGE:CXX>>:${YURN_RUNTIME_LIBS}>")
   list(TRANSFORM YURN_RUNTIME_LIBS PREPEND "-l" OUTPUT_VARIABLE yurn_pc_runtime)
-  string(JOIN " " YURN_PC_RUNTIME_LIBS ${yurn_pc_runtime})
+  string(JOIN " " YURN_PC_RUNTIME_LIBS ${yurn_pc_runtime} ${CMAKE_THREAD_LIBS_INIT})
 endif()
 
 install(TARGETS yurn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

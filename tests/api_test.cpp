@@ -402,8 +402,9 @@ TEST_F(ApiFailure, CompressRefusesBadOptionsAndTooSmallOutputs) {
   ExpectTold(YURN_BAD_OPTIONS);
 }
 
-// 4 GiB of address space that may not be touched: the size alone must refuse it.
-TEST_F(ApiFailure, CompressRefusesFourGibibytesBeforeReadingThem) {
+// 4 GiB of address space that may not be touched: the size alone must refuse it, in a
+// compression and in both trials.
+TEST_F(ApiFailure, FourGibibytesAreRefusedBeforeAByteIsRead) {
   const size_t size = size_t{1} << 32;
   void* input = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   ASSERT_NE(input, MAP_FAILED);
@@ -411,6 +412,11 @@ TEST_F(ApiFailure, CompressRefusesFourGibibytesBeforeReadingThem) {
   size_t archiveSize = 0;
   yurn_options options = Options();
   EXPECT_EQ(yurn_compress(input, size, out.data(), out.size(), &archiveSize, &options), YURN_INPUT_TOO_LARGE);
+  ExpectTold(YURN_INPUT_TOO_LARGE);
+  EXPECT_EQ(yurn_trial_all_coders(input, size, &options), YURN_INPUT_TOO_LARGE);
+  ExpectTold(YURN_INPUT_TOO_LARGE);
+  options.coder = 10;
+  EXPECT_EQ(yurn_trial_tune(input, size, &options), YURN_INPUT_TOO_LARGE);
   ExpectTold(YURN_INPUT_TOO_LARGE);
   munmap(input, size);
 }
