@@ -278,9 +278,9 @@ TEST(ApiThreads, EightConcurrentCallsGiveTheirSequentialResults) {
   }
 }
 
-// Trials run on threads of their own, but every callback comes on the calling thread, and
-// progress never passes its total.
-TEST(ApiThreads, CallbacksComeOnTheCallingThread) {
+// Trials run on threads of their own, but the archive is the program's whatever the thread
+// count, every callback comes on the calling thread, and progress never passes its total.
+TEST(ApiThreads, TrialsGiveTheProgramsArchiveAndCallBackOnTheCallingThread) {
   struct Seen {
     std::thread::id caller = std::this_thread::get_id();
     int calls = 0;
@@ -290,24 +290,30 @@ TEST(ApiThreads, CallbacksComeOnTheCallingThread) {
       ++calls;
       if (std::this_thread::get_id() != caller) ++elsewhere;
     }
-  } seen;
-  const std::string input = ReadBytes(Shared("corpus/canterbury/grammar.lsp"));
-  yurn_options options = OptionsFor({"-b"}, nullptr);
-  options.threads = 4;
-  options.user = &seen;
-  options.report = [](void* user, const char*) { static_cast<Seen*>(user)->Note(); };
-  options.table = [](void* user, const char*) { static_cast<Seen*>(user)->Note(); };
-  options.progress = [](void* user, uint64_t done, uint64_t total) {
-    Seen* s = static_cast<Seen*>(user);
-    s->Note();
-    if (done > total) ++s->beyondTotal;
   };
-  const Result archive = Compress(input, &options);
-  ASSERT_EQ(archive.status, YURN_OK);
-  EXPECT_EQ(archive.bytes, ProgramArchive({"-b"}, "", Shared("corpus/canterbury/grammar.lsp")));
-  EXPECT_GT(seen.calls, 0);
-  EXPECT_EQ(seen.elsewhere, 0);
-  EXPECT_EQ(seen.beyondTotal, 0);
+  const std::string path = Shared("corpus/canterbury/grammar.lsp");
+  const std::string input = ReadBytes(path);
+  const std::string expected = ProgramArchive({"-b"}, "", path);
+  for (const int threads : {1, 3, 0}) {
+    SCOPED_TRACE(threads);
+    Seen seen;
+    yurn_options options = OptionsFor({"-b"}, nullptr);
+    options.threads = threads;
+    options.user = &seen;
+    options.report = [](void* user, const char*) { static_cast<Seen*>(user)->Note(); };
+    options.table = [](void* user, const char*) { static_cast<Seen*>(user)->Note(); };
+    options.progress = [](void* user, uint64_t done, uint64_t total) {
+      Seen* s = static_cast<Seen*>(user);
+      s->Note();
+      if (done > total) ++s->beyondTotal;
+    };
+    const Result archive = Compress(input, &options);
+    ASSERT_EQ(archive.status, YURN_OK);
+    EXPECT_TRUE(archive.bytes == expected) << "archive differs from the program's";
+    EXPECT_GT(seen.calls, 0);
+    EXPECT_EQ(seen.elsewhere, 0);
+    EXPECT_EQ(seen.beyondTotal, 0);
+  }
 }
 
 // ---- Statuses ----
@@ -333,6 +339,18 @@ const std::string& WordsText() {
 const std::string& WordsArchive() {
   static const std::string archive = Compress(WordsText(), nullptr).bytes;
   return archive;
+}
+
+// The bound holds the largest archive (the stored one: header, run data, the input itself)
+// and never wraps around, whatever the size.
+TEST(ApiBound, NeverBelowTheStoredArchiveAndNeverWraps) {
+  for (const size_t size : {size_t{0}, size_t{7}, size_t{1000}, size_t{UINT32_MAX}, size_t{1} << 32, SIZE_MAX}) {
+    SCOPED_TRACE(size);
+    EXPECT_GE(yurn_compress_bound(size), size);
+    if (size <= UINT32_MAX) {
+      EXPECT_GE(yurn_compress_bound(size), size + 32);
+    }
+  }
 }
 
 // Every call here has a failure callback that counts.

@@ -145,6 +145,8 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
 }  // namespace
 
 size_t yurn_compress_bound(size_t size) {
+  // Inputs of 4 GiB or more are refused; their bound saturates instead of wrapping around.
+  if (static_cast<uint64_t>(size) > UINT32_MAX) return SIZE_MAX;
   // Stored data is never longer than the input, and the run data never longer than its bound.
   const uint64_t bound = kLongestHeader + static_cast<uint64_t>(size) + RunTransform_PackedBound(size);
   return bound > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bound);
