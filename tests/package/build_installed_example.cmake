@@ -1,6 +1,7 @@
-# Installs the build tree under a scratch prefix, checks what lands there, builds examples/
-# against that installed package (never the build tree), runs it, and with PKG_CONFIG given
-# builds it once more from the flags of yurn.pc alone.
+# Installs the build tree under a scratch prefix, checks what lands there and that the installed
+# program runs from it (a shared build's finds its library), builds examples/ against that
+# installed package (never the build tree), runs it, and with PKG_CONFIG given builds it once
+# more from the flags of yurn.pc alone.
 # cmake -D BUILD_DIR=... -D SOURCE_DIR=... -D SCRATCH=... -D GENERATOR=... -D C_COMPILER=...
 #       [-D PKG_CONFIG=...] -P build_installed_example.cmake
 function(run_or_fail what)
@@ -28,6 +29,15 @@ endif()
 file(GLOB libraries ${prefix}/lib/libyurn.*)
 if(NOT libraries)
   message(FATAL_ERROR "no libyurn under ${prefix}/lib")
+endif()
+
+set(sample ${SOURCE_DIR}/examples/compress_restore.c)
+run_or_fail("compress with the installed program" ${prefix}/bin/yurn ${sample} ${SCRATCH}/sample.yrn)
+run_or_fail("restore with the installed program" ${prefix}/bin/yurn ${SCRATCH}/sample.yrn ${SCRATCH}/sample.out)
+file(SHA256 ${sample} original)
+file(SHA256 ${SCRATCH}/sample.out restored)
+if(NOT original STREQUAL restored)
+  message(FATAL_ERROR "the installed program did not restore ${sample}")
 endif()
 
 run_or_fail("configure the example" ${CMAKE_COMMAND} -S ${SOURCE_DIR}/examples -B ${SCRATCH}/example
