@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kErrorPool = 9;
 constexpr int32_t kErrorNoSymbol = 3;
 constexpr int32_t kErrorNoPending = 4;
 // Escape counts that halve a context: after an escape while coding, and in update-only steps.
@@ -96,7 +95,7 @@ PoolHandle NewSymbol(ContextTable* table, PoolHandle next, uint32_t symbol, bool
   const PoolHandle h = MemPool_Alloc(table->pools->symbolPool, true);
   if (h == kNoItem || (h & kInlineSymbol) != 0) {
     if (h != kNoItem) MemPool_Free(table->pools->symbolPool, h);
-    table->errorCode = kErrorPool;
+    table->errorCode = kPoolErrorCode;
     return kNoItem;
   }
   return FillSymbol(table, h, next, symbol, pending);
@@ -131,7 +130,7 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   if (c == kNoItem || !ReserveIndexes(table, newKey)) {
     if (newKey && k != kNoItem) MemPool_Free(table->pools->keyPool, k);
     if (c != kNoItem) MemPool_Free(table->pools->contextPool, c);
-    table->errorCode = kErrorPool;
+    table->errorCode = kPoolErrorCode;
     return nullptr;
   }
   const PoolHandle s = FillSymbol(table, c | kInlineSymbol, kNoItem, symbol, pending);
@@ -179,7 +178,7 @@ void ContextTable_Halve(ContextTable* table, ContextNode* context) {
       link = &node->next;
     } else {
       *link = next;
-      if ((h & kInlineSymbol) == 0 && MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kErrorPool;
+      if ((h & kInlineSymbol) == 0 && MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kPoolErrorCode;
     }
     h = next;
   }

@@ -2,7 +2,7 @@
 #include <cstdlib>
 
 #include "program/console_report.h"
-#include "program/machine_memory.h"
+#include "program/machine_resources.h"
 #include "program/output_file.h"
 #include "program/progress_line.h"
 #include "program/run_paths.h"
@@ -23,6 +23,7 @@ yurn_options RunOptions(const Settings& settings) {
   }
   options.name = settings.inputName;
   options.memory_budget = TrialMemoryBudget();
+  options.threads = UsableProcessors();
   return options;
 }
 
