@@ -179,6 +179,10 @@ TEST_F(ProgramFiles, FileFaultsNameTheFileAndTheReason) {
       {"missing decompare", {"-dmissing", "a.yrn", "o"}, "missing: No such file or directory",
        "Error opening DeCompare file"},
   };
+  if (fs::exists("/proc/self/mem")) {  // opens, but reading at its start fails
+    cases.push_back({"unreadable input", {"/proc/self/mem", "o"}, "/proc/self/mem: Input/output error",
+                     "Error reading input file"});
+  }
   if (fs::exists("/dev/full")) {
     cases.push_back({"full disk", {"in.txt", "/dev/full"}, "/dev/full: No space left on device", "Error writing output file"});
     cases.push_back({"full disk restoring", {"a.yrn", "/dev/full"}, "/dev/full: No space left on device",
@@ -218,11 +222,13 @@ struct PipeCase {
 TEST_F(ProgramFiles, StandardInputAndOutputRoundTrips) {
   const std::string text = Text(30000, 5);
   Make("dict.txt", Text(3000, 6));
+  Make("-", Text(3000, 11));  // a precondition file named "-" is a file like any other
   const std::vector<PipeCase> cases = {
       {"default", {}, text},
       {"no run transform", {"-r"}, text},
       {"LZP", {"-cZ"}, text + text},
       {"precondition", {"-fdict.txt"}, text},
+      {"precondition named -", {"-f-"}, text},
       {"stored", {}, RandomBytes(5000, 7)},
       {"empty", {}, ""},
       {"fewer than eight literals", {"-r"}, "abc"},

@@ -4,6 +4,7 @@
 #include "driver/report.h"
 #include "program/output_file.h"
 #include "program/output_guard.h"
+#include "program/progress_line.h"
 #include "program/run_paths.h"
 #include "program/run_state.h"
 
@@ -35,6 +36,7 @@ void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
   struct yurn_archive_info info;
   yurn_archive_info(archive.data(), archiveSize, &info);
   const uint32_t n = static_cast<uint32_t>(input.size());
+  ProgressLine_Clear(stderr);
   std::FILE* result = ResultStream();
   std::fprintf(result, "%-12s:", FileNamePart(settings.inputName));
   std::fputs(RatioText(n, static_cast<uint32_t>(archiveSize - info.header_size)).c_str(), result);

@@ -17,6 +17,7 @@ void Status(void*, const char* text) {
 void Progress(void*, uint64_t done, uint64_t total) { ProgressLine_Show(stderr, done, total); }
 
 void Table(void*, const char* text) {
+  ProgressLine_Clear(stderr);
   std::FILE* result = ResultStream();
   std::fputs(text, result);
   std::fflush(result);

@@ -1,6 +1,6 @@
 // The line that names a file and the system's reason for a failed open, read, write or rename,
 // printed on the status stream before the run's " Error : ..." line: "yurn: <file>: <reason>".
-// A lone "-" as a file name means standard input or standard output.
+// A lone "-" as the input's or the output's name means standard input or standard output.
 #pragma once
 
 constexpr const char* kStandardStreamName = "-";

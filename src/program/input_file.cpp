@@ -39,16 +39,27 @@ bool MakeRoom(const InputFile& file, uint64_t wanted, std::vector<uint8_t>* byte
   return true;
 }
 
-}  // namespace
-
-InputFile OpenInputOrExit(const char* name, const FileMessages& messages) {
-  InputFile file;
-  file.name = IsStandardStream(name) ? kStandardInputName : name;
-  file.descriptor = IsStandardStream(name) ? STDIN_FILENO : open(name, O_RDONLY | O_CLOEXEC);
+InputFile CheckedOrExit(InputFile file, const FileMessages& messages) {
   if (file.descriptor < 0) FailExit(file, errno, messages.open);
   if (fstat(file.descriptor, &file.status) != 0) FailExit(file, errno, messages.open);
   if (S_ISDIR(file.status.st_mode)) FailExit(file, EISDIR, messages.open);
   return file;
+}
+
+}  // namespace
+
+InputFile OpenInputOrExit(const char* name, const FileMessages& messages) {
+  InputFile file;
+  file.name = name;
+  file.descriptor = open(name, O_RDONLY | O_CLOEXEC);
+  return CheckedOrExit(file, messages);
+}
+
+InputFile StandardInputOrExit(const FileMessages& messages) {
+  InputFile file;
+  file.name = kStandardInputName;
+  file.descriptor = STDIN_FILENO;
+  return CheckedOrExit(file, messages);
 }
 
 void ReadSomeOrExit(const InputFile& file, uint64_t count, const FileMessages& messages, std::vector<uint8_t>* bytes) {

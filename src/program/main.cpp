@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "program/file_error.h"
 #include "program/input_file.h"
 #include "program/interrupt_signals.h"
 #include "program/options.h"
@@ -45,7 +46,8 @@ int main(int argc, char** argv) {
     std::exit(10);
   }
 
-  InputFile inputFile = OpenInputOrExit(settings.inputName, kInputMessages);
+  InputFile inputFile = IsStandardStream(settings.inputName) ? StandardInputOrExit(kInputMessages)
+                                                             : OpenInputOrExit(settings.inputName, kInputMessages);
   gRun.inputStatus = inputFile.status;
   gRun.hasInputStatus = true;
   if (settings.preconditionName != nullptr) {

@@ -6,6 +6,7 @@
 #include "program/decompare.h"
 #include "program/output_file.h"
 #include "program/output_guard.h"
+#include "program/progress_line.h"
 #include "program/run_paths.h"
 #include "program/run_state.h"
 
@@ -72,6 +73,7 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   if (status != YURN_OK) FailedCallExit(status);
 
   const uint32_t n = static_cast<uint32_t>(restoredSize);
+  ProgressLine_Clear(stderr);
   std::FILE* result = ResultStream();
   std::fprintf(result, "%-12s:", FileNamePart(settings.inputName));
   std::fputs(RatioDecodedText(n, static_cast<uint32_t>(body)).c_str(), result);
