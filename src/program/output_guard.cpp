@@ -6,6 +6,7 @@
 #include <string>
 
 #include "program/file_error.h"
+#include "program/output_file.h"
 #include "program/run_state.h"
 
 namespace {
@@ -36,7 +37,7 @@ void GuardOutputOrExit(const char* outputName, const Settings& settings, bool re
   if (restoring && NamesFile(settings.decompareName, output)) RefuseExit(outputName, " is the DeCompare file itself");
   if (S_ISDIR(output.st_mode)) {
     ReportFileError(outputName, EISDIR);
-    CleanupExit("Error creating output file");
+    CleanupExit(kCreateError);
   }
   if (S_ISREG(output.st_mode) && !settings.replaceOutput) RefuseExit(outputName, " exists (-y replaces it)");
 }
