@@ -278,6 +278,27 @@ TEST_F(ProgramFiles, ProcFileAsInput) {
   EXPECT_EQ(ReadBytes(Path("v.txt")), version);
 }
 
+// On a terminal the last progress figures are blanked before the next line; elsewhere the
+// status stream holds the figures as they were printed.
+TEST_F(ProgramFiles, ProgressLineIsBlankedOnATerminal) {
+  Archive("t", Text(50000, 12));
+  YurnOptions terminal = Here();
+  terminal.stderrTerminal = true;
+  const YurnRun run = RunYurn({"t.yrn", "t.out"}, terminal);
+  ExpectSuccess(run);
+  const size_t crc = run.err.find("CRC32 checked Ok");
+  ASSERT_NE(crc, std::string::npos) << run.err;
+  // The last figures "done/50000\r", then blanks over all of them and a return to the line's start.
+  const size_t end = run.err.rfind("/50000\r", crc) + 7;
+  const size_t start = run.err.rfind('\r', end - 2) + 1;
+  const std::string between = run.err.substr(end, crc - end);
+  EXPECT_GE(between.size(), end - start) << run.err;
+  EXPECT_EQ(between, std::string(between.size() - 1, ' ') + "\r") << run.err;
+
+  const YurnRun plain = Run({"-y", "t.yrn", "t.out"});
+  EXPECT_TRUE(Contains(plain.err, "/50000\rCRC32 checked Ok\n")) << plain.err;
+}
+
 // A signal during coding: the old output intact, no temporary file, exit 128 + the signal.
 struct Interruption {
   const char* what;
