@@ -149,6 +149,14 @@ TEST_F(ProgramFiles, YesReplacesAnExistingOutput) {
   Make("back", "old");
   ExpectSuccess(Run({"out", "back", "-y"}));
   EXPECT_EQ(ReadBytes(Path("back")), text);
+  // Through a link, the file it leads to is replaced and the link stays.
+  fs::create_directory(Path("elsewhere"));
+  Make("elsewhere/file", "old");
+  fs::create_symlink(Path("elsewhere/file"), Path("link"));
+  ExpectSuccess(Run({"-y", "out", "link"}));
+  EXPECT_TRUE(fs::is_symlink(Path("link")));
+  EXPECT_EQ(ReadBytes(Path("elsewhere/file")), text);
+  EXPECT_TRUE(TemporaryFiles(Path("elsewhere")).empty());
   EXPECT_TRUE(TemporaryFiles(dir_.path()).empty());
 }
 

@@ -21,7 +21,8 @@ struct Output {
   OutputKind kind = OutputKind::kNone;
   int descriptor = -1;
   std::string name;       // as given
-  std::string temporary;  // in the name's folder
+  std::string target;     // the file the name reaches through any links: renamed over
+  std::string temporary;  // in the target's folder
 };
 
 Output gOutput;
@@ -39,6 +40,15 @@ std::string TemporaryPattern(const std::string& name) {
   const size_t slash = name.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
   return folder + ".yurn-XXXXXX";
+}
+
+// An existing output reached through a link is replaced where the link points; the link stays.
+std::string Target(const char* name) {
+  char* resolved = realpath(name, nullptr);
+  if (resolved == nullptr) return name;
+  std::string target = resolved;
+  std::free(resolved);
+  return target;
 }
 
 bool IsDeviceOrPipe(const char* name) {
@@ -61,7 +71,8 @@ void CreateOutputOrExit(const char* name) {
     gOutput.kind = OutputKind::kInPlace;
     return;
   }
-  std::string pattern = TemporaryPattern(gOutput.name);
+  gOutput.target = Target(name);
+  std::string pattern = TemporaryPattern(gOutput.target);
   InterruptsHeld held;  // the file exists only once the handler knows it
   gOutput.descriptor = mkostemp(pattern.data(), O_CLOEXEC);
   if (gOutput.descriptor < 0) FailExit(errno, kCreateError);
@@ -92,7 +103,7 @@ void CommitOutputOrExit() {
   gOutput.descriptor = -1;
   if (closed != 0) FailExit(errno, kWriteError);
   InterruptsHeld held;
-  if (rename(gOutput.temporary.c_str(), gOutput.name.c_str()) != 0) FailExit(errno, kCreateError);
+  if (rename(gOutput.temporary.c_str(), gOutput.target.c_str()) != 0) FailExit(errno, kCreateError);
   RemoveNothingOnInterrupt();
   gOutput.kind = OutputKind::kNone;
 }

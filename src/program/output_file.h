@@ -1,5 +1,5 @@
 // The run's output. A named file is written to a temporary file in the same folder and renamed
-// over the name only once the run has succeeded, so it appears whole or not at all and a run
+// over the name (over the file a link leads to, for a link) only once the run has succeeded, so it appears whole or not at all and a run
 // that fails never truncates an existing file; on failure or a signal the temporary file is
 // removed. Standard output ("-") and an existing device or pipe are written in place. A file
 // takes the input's attributes (file_attributes.h).
