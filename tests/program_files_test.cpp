@@ -316,16 +316,23 @@ struct Interruption {
 
 class InterruptedRun : public testing::TestWithParam<Interruption> {
  protected:
-  // Large enough that coding lasts seconds; the signal comes as soon as the temporary file exists.
+  // Large enough that coding lasts a second or more; the signal comes as soon as the temporary
+  // file exists. The archive is made only for the restore cases.
   static void SetUpTestSuite() {
     dir_ = new ScratchDir;
-    WriteBytes(*dir_ / "big.txt", Text(3000000, 8));
-    const YurnRun run = RunYurn({*dir_ / "big.txt", *dir_ / "big.yrn"});
-    ASSERT_EQ(run.exitCode, 0) << run.err;
+    WriteBytes(*dir_ / "big.txt", Text(2000000, 8));
   }
   static void TearDownTestSuite() {
     delete dir_;
     dir_ = nullptr;
+  }
+  static std::string Input(bool restore) {
+    if (!restore) return *dir_ / "big.txt";
+    if (!fs::exists(*dir_ / "big.yrn")) {
+      const YurnRun run = RunYurn({*dir_ / "big.txt", *dir_ / "big.yrn"});
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    return *dir_ / "big.yrn";
   }
   static ScratchDir* dir_;
 };
@@ -340,7 +347,7 @@ TEST_P(InterruptedRun, RemovesTheTemporaryFileAndKeepsTheOldOutput) {
   YurnOptions options;
   options.signal = c.signal;
   options.sendSignalWhen = [&out] { return !TemporaryFiles(out.path()).empty(); };
-  const YurnRun run = RunYurn({"-y", *dir_ / (c.restore ? "big.yrn" : "big.txt"), out / "old"}, options);
+  const YurnRun run = RunYurn({"-y", Input(c.restore), out / "old"}, options);
   EXPECT_TRUE(run.exited) << "signal " << run.signal;
   EXPECT_EQ(run.exitCode, 128 + c.signal) << run.err;
   EXPECT_TRUE(Contains(run.err, std::string("yurn: interrupted by ") + c.what + "\n")) << run.err;
