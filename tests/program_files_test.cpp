@@ -274,6 +274,20 @@ TEST_F(ProgramFiles, StandardInputAndOutputRoundTrips) {
   }
 }
 
+// Started with standard output closed, the program opens no file under its number: no line of
+// the result stream can land in the archive, and data for standard output is an error, not lost unseen.
+TEST_F(ProgramFiles, ClosedStandardOutput) {
+  // LZP prints its table on the result stream while the output is open.
+  const std::string expected = Archive("in.txt", Text(5000, 13), {"-cZ"});
+  YurnOptions closed = Here();
+  closed.stdoutClosed = true;
+  ExpectSuccess(RunYurn({"-cZ", "in.txt", "again.yrn"}, closed));
+  EXPECT_TRUE(ReadBytes(Path("again.yrn")) == expected);
+  const YurnRun toStdout = RunYurn({"in.txt.yrn", "-"}, closed);
+  ExpectError(toStdout, "Error writing output file");
+  EXPECT_TRUE(Contains(toStdout.err, "yurn: standard output: Bad file descriptor\n")) << toStdout.err;
+}
+
 // Files whose length seeking cannot tell are read to their end.
 TEST_F(ProgramFiles, ProcFileAsInput) {
   if (!fs::exists("/proc/version")) GTEST_SKIP() << "no /proc";

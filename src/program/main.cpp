@@ -14,6 +14,7 @@
 #include "program/progress_line.h"
 #include "program/run_paths.h"
 #include "program/run_state.h"
+#include "program/standard_streams.h"
 #include "yurn.h"
 
 namespace {
@@ -36,6 +37,7 @@ bool StartsWithSignature(const std::vector<uint8_t>& start) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepStandardStreamsOpen();
   InstallInterruptHandlers();
   ProgressLine_Init(isatty(STDERR_FILENO) == 1);
   std::fprintf(stderr, "%s\n", kBanner);

@@ -81,6 +81,7 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.stdoutClosed) close(1);
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
     if (options.addressSpaceLimit != 0) {
       const rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};

@@ -35,6 +35,7 @@ struct YurnOptions {
   std::optional<std::string> stdinBytes = {};  // written into a pipe on standard input; none: /dev/null
   int signal = 0;                         // sent once sendSignalWhen returns true (checked every 2 ms)
   std::function<bool()> sendSignalWhen = {};
+  bool stdoutClosed = false;    // the program starts with descriptor 1 closed
   bool stderrTerminal = false;  // standard error on a pseudo-terminal, which passes the text as it is
 };
 
