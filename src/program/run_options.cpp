@@ -21,6 +21,7 @@ yurn_options RunOptions(const Settings& settings) {
   }
   options.name = settings.inputName;
   options.memory_budget = TrialMemoryBudget();
+  options.model_memory_budget = settings.modelBudgetGiven ? settings.modelBudgetMiB << 20 : TrialMemoryBudget();
   return options;
 }
 
