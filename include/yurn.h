@@ -68,6 +68,11 @@ typedef struct yurn_options {
   const char *name;          /* the input's name in trial tables; NULL: "" */
   int threads;               /* trials run on at most this many threads; 0: one per core */
   uint64_t memory_budget;    /* bytes the trials may plan for at once; 0: no limit */
+  uint64_t model_memory_budget; /* bytes the model of one coding run may reserve; 0 (the
+                                default): no limit. Compression stores the data (coder 255) and
+                                reports why when the model would outgrow it; a restore fails
+                                with YURN_MEMORY_BUDGET. The program passes three quarters of
+                                the machine's physical memory unless -m says otherwise. */
   /* Status text, exactly as the program prints it on its status stream (line ends included). */
   void (*report)(void *user, const char *text);
   /* Coding progress: done of total bytes, about every thousand bytes. */
@@ -90,7 +95,7 @@ size_t yurn_compress_bound(size_t size);
 
 /* Compresses size bytes at src (NULL allowed when size is 0) into dst, which has room for
  * capacity bytes, and sets *archive_size. options NULL means the defaults. Data that does not
- * shrink is stored as it is. Fails with YURN_BAD_OPTIONS, YURN_INPUT_TOO_LARGE,
+ * shrink, or whose model outgrows options->model_memory_budget, is stored as it is. Fails with YURN_BAD_OPTIONS, YURN_INPUT_TOO_LARGE,
  * YURN_OUTPUT_TOO_SMALL (capacity below yurn_compress_bound is enough only for data that
  * compresses), YURN_OUT_OF_MEMORY, YURN_RUN_MODEL_FAULT or YURN_INTERNAL_ERROR. */
 int yurn_compress(const void *src, size_t size, void *dst, size_t capacity, size_t *archive_size,
@@ -126,11 +131,14 @@ struct yurn_archive_info {
 int yurn_archive_info(const void *archive, size_t size, struct yurn_archive_info *info);
 
 /* Restores the size-byte archive at archive into dst (room for capacity bytes: at least the
- * original size) and sets *restored_size. options gives the precondition data and the
- * callbacks; NULL means none. Fails with the statuses of yurn_archive_info and
- * YURN_BAD_OPTIONS, YURN_OUTPUT_TOO_SMALL, YURN_PRECONDITION_NEEDED, YURN_OUT_OF_MEMORY,
- * YURN_DAMAGED_ARCHIVE or YURN_INTERNAL_ERROR. With YURN_CRC_MISMATCH the restored bytes are
- * in dst all the same, for inspection. */
+ * original size) and sets *restored_size. options gives the precondition data, the model's
+ * memory budget and the callbacks; NULL means none. Every header check comes first, then the
+ * precondition test. Decoding stops at the first sign of damage: a model error, a read past
+ * the end of the coded stream, or a stream that does not end exactly as the compressor ends
+ * it; the work is bounded by the archive's length. Fails with the statuses of
+ * yurn_archive_info and YURN_BAD_OPTIONS, YURN_OUTPUT_TOO_SMALL, YURN_PRECONDITION_NEEDED,
+ * YURN_OUT_OF_MEMORY, YURN_MEMORY_BUDGET, YURN_DAMAGED_ARCHIVE or YURN_INTERNAL_ERROR. With
+ * YURN_CRC_MISMATCH the restored bytes are in dst all the same, for inspection. */
 int yurn_restore(const void *archive, size_t size, void *dst, size_t capacity, size_t *restored_size,
                  const yurn_options *options);
 

@@ -17,6 +17,7 @@ constexpr const char* kPreconditionNeeded =
 constexpr const char* kOtherVersion = "File encoded by different version. Not compatible.";
 constexpr const char* kInputTooLarge = "Input file too large: its length does not fit in 32 bits (4294967295 bytes at most)";
 constexpr const char* kDamagedPrefix = "Damaged archive: ";
+constexpr const char* kHeaderCutShort = "the header is cut short";
 
 class ApiCall {
  public:

@@ -51,10 +51,12 @@ ArchiveHeader MakeHeader(const yurn_options& options, const LiteralStage& stage,
 // The array encoder's result for the literals at coded (0 on failure, above the literal count
 // when coding did not pay).
 uint32_t EncodeLiterals(const ApiCall& call, const LiteralStage& stage, uint8_t* coded, uint64_t codedCapacity,
-                        int coder, bool lzp) {
+                        int coder, bool lzp, RunVerdict* verdict) {
   const yurn_options& options = call.options();
   const CoderTableRow& row = CoderTable[coder];
-  const CoderEnv env = {call.report(), kDefaultScoreWeights};
+  CoderEnv env = {call.report(), kDefaultScoreWeights};
+  env.memoryBudget = options.model_memory_budget;
+  env.verdict = verdict;
   if (lzp) return LZPcoder_EncodeArray(stage.literals(), coded, codedCapacity, stage.literalCount, row.encode, row.init, env);
   return PPMcoder_EncodeArray(stage.literals(), coded, codedCapacity, stage.literalCount, row.encode, row.init,
                               options.precondition, static_cast<uint32_t>(options.precondition_size),
@@ -97,8 +99,15 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
         kept = true;
       }
     }
-    if (!kept) codedSize = EncodeLiterals(call, stage, coded, codedCapacity, coder, lzp);
+    RunVerdict verdict;
+    if (!kept) codedSize = EncodeLiterals(call, stage, coded, codedCapacity, coder, lzp, &verdict);
     if (codedSize == 0) return call.Fail(YURN_INTERNAL_ERROR, "PPMcoder_EncodeArray failed!");
+    if (verdict.overBudget) {
+      Report_StatusF(call.report(),
+                     "Not enough memory to compress: the model needs more than %llu MiB (-m raises the budget); "
+                     "storing the data\n",
+                     static_cast<unsigned long long>(options.model_memory_budget >> 20));
+    }
   }
 
   ArchiveHeader header = MakeHeader(options, stage, coder, lzp, crc);

@@ -1,5 +1,6 @@
 // yurn_archive_info and yurn_restore: the header's checks in the order the program reports
 // them, then the coded stream back to literals, the inverse run transform and the CRC32.
+#include <cstdio>
 #include <cstring>
 
 #include "api/api_call.h"
@@ -30,11 +31,16 @@ void FillInfo(const ArchiveHeader& header, struct yurn_archive_info* info) {
 
 bool KnownCoder(uint8_t coder) { return coder < kNumCoders || coder == kStoredCoder; }
 
-// The checks that need nothing but the header and the archive's length.
+// The checks that need nothing but the header and the archive's length. A header cut short
+// reads its missing bytes as 255: that is reported before its coder or flags can mislead.
 int CheckHeader(const ArchiveHeader& header, uint64_t size, const char** problem) {
   *problem = nullptr;
   if (header.signature != kArchiveSignature) return YURN_NOT_AN_ARCHIVE;
   if (header.version != kArchiveVersion) return YURN_OTHER_VERSION;
+  if (size < ArchiveHeader_Length(header.flags)) {
+    *problem = kHeaderCutShort;
+    return YURN_DAMAGED_ARCHIVE;
+  }
   if (!KnownCoder(header.coder)) return YURN_UNKNOWN_CODER;
   *problem = ArchiveHeader_Damage(header, size);
   return *problem != nullptr ? YURN_DAMAGED_ARCHIVE : YURN_OK;
@@ -49,20 +55,34 @@ int FailHeader(const ApiCall& call, int status, const char* problem) {
   }
 }
 
-// The literals of a coded archive decoded into data; the coded buffer holds the packed run
-// data, the coded stream and zero bytes behind it.
+int FailOverBudget(const ApiCall& call) {
+  char message[128];
+  std::snprintf(message, sizeof(message),
+                "Not enough memory to restore: the model needs more than %llu MiB (-m raises the budget)",
+                static_cast<unsigned long long>(call.options().model_memory_budget >> 20));
+  return call.Fail(YURN_MEMORY_BUDGET, message);
+}
+
+// The literals of a coded archive decoded into data from the coded stream of exactly
+// streamLength bytes; the first sign of damage ends the decode.
 int DecodeLiterals(const ApiCall& call, const ArchiveHeader& header, uint8_t* data, const uint8_t* coded,
-                   uint64_t codedCapacity, uint32_t literalCount) {
+                   uint64_t streamLength, uint32_t literalCount) {
   const yurn_options& options = call.options();
   const CoderTableRow& row = CoderTable[header.coder];
-  const CoderEnv env = {call.report(), kDefaultScoreWeights};
+  RunVerdict verdict;
+  CoderEnv env = {call.report(), kDefaultScoreWeights};
+  env.memoryBudget = options.model_memory_budget;
+  env.verdict = &verdict;
   // Whenever precondition data is given it primes the decoder, whatever the header says.
   const int decoded =
       (header.flags & kFlagLzp) != 0
-          ? LZPcoder_DecodeArray(data, coded, codedCapacity, literalCount, row.decode, row.init, env)
-          : PPMcoder_DecodeArray(data, coded, codedCapacity, literalCount, row.decode, row.init, options.precondition,
+          ? LZPcoder_DecodeArray(data, coded, streamLength, literalCount, row.decode, row.init, env)
+          : PPMcoder_DecodeArray(data, coded, streamLength, literalCount, row.decode, row.init, options.precondition,
                                  static_cast<uint32_t>(options.precondition_size), header.flags & kFlagLru, env);
-  return decoded != 0 ? YURN_OK : call.Fail(YURN_DAMAGED_ARCHIVE, "PPMcoder_DecodeArray failed!");
+  if (decoded != 0) return YURN_OK;
+  if (verdict.overBudget) return FailOverBudget(call);
+  if (verdict.damage != nullptr) return call.Damaged(verdict.damage);
+  return call.Fail(YURN_DAMAGED_ARCHIVE, "PPMcoder_DecodeArray failed!");
 }
 
 int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, size_t capacity, size_t* restoredSize) {
@@ -73,13 +93,10 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
   ArchiveHeader_Parse(bytes, size, &header);
   const char* problem = nullptr;
   const int headerStatus = CheckHeader(header, size, &problem);
-  if (headerStatus == YURN_NOT_AN_ARCHIVE || headerStatus == YURN_OTHER_VERSION) {
-    return FailHeader(call, headerStatus, problem);
-  }
+  if (headerStatus != YURN_OK) return FailHeader(call, headerStatus, problem);
   if ((header.flags & kFlagPrecondition) != 0 && options.precondition == nullptr) {
     return call.Fail(YURN_PRECONDITION_NEEDED, kPreconditionNeeded);
   }
-  if (headerStatus != YURN_OK) return FailHeader(call, headerStatus, problem);
 
   const uint32_t n = header.originalLength;
   if (dst == nullptr && n != 0) return call.Fail(YURN_BAD_OPTIONS, "null buffer");
@@ -90,20 +107,18 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
   const uint64_t headerLength = ArchiveHeader_Length(header.flags);
   const uint64_t body = size - headerLength;
 
-  ByteBuffer dataBuffer = DataBuffer(n);
+  // The buffers are sized from counts that the header checks have bounded by the archive's
+  // length. The decoder reads the body in place: its bit reader gives zero bits past the end.
+  ByteBuffer dataBuffer = DataBuffer(literalCount);
   if (dataBuffer == nullptr) return call.Fail(YURN_OUT_OF_MEMORY, kAllocMemError);
-  // Zero bytes behind the coded stream: the arithmetic decoder reads them past its end.
-  const uint64_t codedBufferSize = body + kDataSpare;
-  ByteBuffer codedBuffer = ZeroedBytes(codedBufferSize);
-  if (codedBuffer == nullptr) return call.Fail(YURN_OUT_OF_MEMORY, kAllocMemError);
-  std::memcpy(codedBuffer.get(), bytes + headerLength, body);
+  const uint8_t* packedRunData = bytes + headerLength;
+  const uint8_t* coded = packedRunData + packedSize;
 
   uint8_t* data = dataBuffer.get() + kHistoryPad;
   if (header.coder == kStoredCoder) {
-    std::memcpy(data, codedBuffer.get() + packedSize, literalCount);
+    if (literalCount != 0) std::memcpy(data, coded, literalCount);
   } else {
-    const int status = DecodeLiterals(call, header, data, codedBuffer.get() + packedSize,
-                                      codedBufferSize - packedSize, literalCount);
+    const int status = DecodeLiterals(call, header, data, coded, body - packedSize, literalCount);
     if (status != YURN_OK) return status;
   }
 
@@ -111,7 +126,7 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
     ByteBuffer restored = ZeroedBytes(static_cast<uint64_t>(n) + kDataSpare);
     if (restored == nullptr) return call.Fail(YURN_OUT_OF_MEMORY, "malloc failed");
     const char* damage = nullptr;
-    const int ok = UnRunTransform(restored.get(), n, data, literalCount, codedBuffer.get(), packedSize, &damage);
+    const int ok = UnRunTransform(restored.get(), n, data, literalCount, packedRunData, packedSize, &damage);
     if (!ok) return damage != nullptr ? call.Damaged(damage) : call.Fail(YURN_INTERNAL_ERROR, "UnRunTransform failed");
     dataBuffer = std::move(restored);
     data = dataBuffer.get();

@@ -11,6 +11,7 @@ BitIO* BitIO_Init(uint8_t* buffer, uint64_t capacity) {
   bitio->bufPos = buffer;
   bitio->bufEnd = buffer + capacity;
   bitio->overflowed = false;
+  bitio->overrun = 0;
   return bitio;
 }
 

@@ -1,7 +1,8 @@
 // Bit-level output and input over a caller-owned byte buffer, most significant bit first.
 // The buffer end is a hard bound: a writer that reaches it stops storing and raises
 // `overflowed` (the caller then stores its data uncoded), and a reader past it reads zero
-// bytes, so damaged or truncated streams can never move either side outside the buffer.
+// bytes, so damaged or truncated streams can never move either side outside the buffer; it
+// counts those bytes, which tells a decoder how far it has read past the stream's end.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ struct BitIO {
   uint8_t* bufPos;   // writing: where the next byte goes; reading: the next byte to load
   uint8_t* bufEnd;   // one past the last usable byte
   bool overflowed;   // a finished byte found no room
+  uint32_t overrun;  // reading: zero bytes loaded past bufEnd
 };
 
 BitIO* BitIO_Init(uint8_t* buffer, uint64_t capacity);
@@ -43,7 +45,15 @@ inline void BitIO_PutBit(BitIO* bitio, uint32_t bit) {
 
 inline uint32_t BitIO_LoadByte(BitIO* bitio) {
   if (bitio->bufPos < bitio->bufEnd) return *bitio->bufPos++;
+  // Saturates rather than wraps: a count that came back to 0 would hide the overrun.
+  if (bitio->overrun != UINT32_MAX) bitio->overrun++;
   return 0;
+}
+
+// Reading: bits taken since BitIO_StartRead (the byte it loaded holds the first eight).
+inline uint64_t BitIO_BitsTaken(const BitIO* bitio) {
+  const uint64_t loaded = static_cast<uint64_t>(bitio->bufPos - bitio->bufStart) + bitio->overrun;
+  return 8 * (loaded - 1) + static_cast<uint64_t>(8 - bitio->bitCount);
 }
 
 inline uint32_t BitIO_GetBit(BitIO* bitio) {

@@ -19,6 +19,17 @@ void FastArithEncodeStart(FastArith* arith) {
   arith->range = 0x10000;
 }
 
+uint32_t FastArith_MinimalEndValue(uint32_t low, uint32_t top) {
+  // Clear as many low bits of top as possible while staying inside [low, top].
+  uint32_t v = top;
+  for (uint32_t bit = 0; bit < 16; ++bit) {
+    const uint32_t cleared = top & ~((2u << bit) - 1);
+    if (cleared < low) break;
+    v = cleared;
+  }
+  return v;
+}
+
 void FastArithEncodeDone(FastArith* arith) {
   const uint32_t low = arith->low;
   const uint32_t top = low + arith->range - 1;
@@ -29,13 +40,7 @@ void FastArithEncodeDone(FastArith* arith) {
   }
   FastArith_PutPending(arith);
   if (low == 0) return;
-  // Clear as many low bits of top as possible while staying inside [low, top].
-  uint32_t v = top;
-  for (uint32_t bit = 0; bit < 16; ++bit) {
-    const uint32_t cleared = top & ~((2u << bit) - 1);
-    if (cleared < low) break;
-    v = cleared;
-  }
+  const uint32_t v = FastArith_MinimalEndValue(low, top);
   // Write v from bit 15 down to its lowest 1 bit.
   for (int32_t bit = 15; bit >= 0; --bit) {
     BitIO_PutBit(arith->bitio, (v >> bit) & 1);

@@ -24,6 +24,9 @@ FastArith* FastArithInit(BitIO* bitio);
 void FastArithFree(FastArith* arith);
 void FastArithEncodeStart(FastArith* arith);
 void FastArithEncodeDone(FastArith* arith);
+// The value the minimal ending writes for a final interval [low, top] below the carry point
+// (low > 0): top with as many low bits cleared as keeps it at or above low.
+uint32_t FastArith_MinimalEndValue(uint32_t low, uint32_t top);
 void FastArithEncodeDoneFull(FastArith* arith);
 void FastArithDecodeStart(FastArith* arith);
 inline void FastArithDecodeDone(FastArith*) {}

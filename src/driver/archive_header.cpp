@@ -1,6 +1,7 @@
 #include "driver/archive_header.h"
 
 #include "driver/coder_table.h"
+#include "driver/stream_bound.h"
 #include "support/alloc.h"
 
 namespace {
@@ -87,12 +88,17 @@ const char* ArchiveHeader_Damage(const ArchiveHeader& header, uint64_t archiveLe
     if (n - literals > 64 * static_cast<uint64_t>(header.runCount)) {
       return "the original length exceeds what the literals and runs restore";
     }
+    // Its ending alone writes the 16 bits of the coder's window.
+    if (packed < 2) return "the packed run data is cut short";
+    if (header.runCount > StreamBound_RunSymbols(packed)) return "more runs than the packed run data can hold";
   }
   const uint64_t coded = body - packed;
   // Stored data, and fewer than 8 literals under any coder, are the literal bytes themselves.
   if (header.coder == kStoredCoder || literals < kMinCodedLiterals) {
     if (coded < literals) return "the stored literals are cut short";
     if (coded > literals) return "the stored literals are followed by extra bytes";
+  } else if (literals > StreamBound_Literals(coded, (header.flags & kFlagLzp) != 0)) {
+    return "the literal count exceeds what the coded stream can hold";
   }
   return nullptr;
 }

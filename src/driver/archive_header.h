@@ -44,6 +44,7 @@ void ArchiveHeader_Store(const ArchiveHeader& header, uint8_t* out);
 
 // Checks a header read from an archive of archiveLength bytes against that length and the
 // buffers that decoding sizes from it, before anything is allocated or decoded. Returns null,
-// or what is wrong (for "Damaged archive: ..."). Coded streams of 8 literals or more have no
-// length of their own; the CRC check catches their damage.
+// or what is wrong (for "Damaged archive: ..."): a header or body cut short, counts that do
+// not fit one another, and more literals or runs than the coded stream and the packed run
+// data can restore (StreamBound).
 const char* ArchiveHeader_Damage(const ArchiveHeader& header, uint64_t archiveLength);

@@ -1,6 +1,7 @@
 #include "driver/array_coder.h"
 
 #include "coding/arith_stream.h"
+#include "driver/run_checks.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
 
@@ -71,6 +72,7 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
   }
 
   Report_Progress(env.report, 0, count);
+  bool overBudget = false;
   for (uint32_t i = 0; i < count;) {
     const uint8_t* p = data + i;
     encode(ppm, *p, Cntx1Of(p), Cntx2Of(p), p);
@@ -82,10 +84,13 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
       Report_Line(env.report, "\nwarning: expanded, coding raw!\n");
       break;
     }
+    // So does a model that outgrew its budget; the caller says so.
+    overBudget = RunChecks_OverBudget(ppm, 0, env);
+    if (overBudget) break;
   }
 
   uint32_t size = count + 1;
-  if (PPMcoder_Finish(ppm) != 0) {
+  if (PPMcoder_Finish(ppm) != 0 && !overBudget) {
     FastArithEncodeDone(arith);
     size = BitIO_Flush(bitio);
     if (bitio->overflowed) size = count + 1;
@@ -115,14 +120,20 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
   }
 
   Report_Progress(env.report, 0, count);
+  bool stopped = false;
   for (uint32_t i = 0; i < count;) {
     uint8_t* p = data + i;
     *p = static_cast<uint8_t>(decode(ppm, Cntx1Of(p), Cntx2Of(p), p));
     i++;
-    if ((i & kProgressMask) == 0) Report_Progress(env.report, i, count);
+    if ((i & kProgressMask) != 0) continue;
+    Report_Progress(env.report, i, count);
+    stopped = RunChecks_DecodeDamaged(ppm, arith, env) || RunChecks_OverBudget(ppm, 0, env);
+    if (stopped) break;
   }
+  if (!stopped) stopped = RunChecks_DecodeDamaged(ppm, arith, env);
 
-  const int sound = PPMcoder_Finish(ppm);
+  int sound = PPMcoder_Finish(ppm);
+  if (stopped || RunChecks_EndingDamaged(arith, coded, codedCapacity, env)) sound = 0;
   if (sound != 0) FastArithDecodeDone(arith);
   ArithStream_Close(&stream);
   return sound;

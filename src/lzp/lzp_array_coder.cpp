@@ -1,6 +1,7 @@
 #include "lzp/lzp_array_coder.h"
 
 #include "coding/arith_stream.h"
+#include "driver/run_checks.h"
 #include "lzp/lzp_o12.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
@@ -63,6 +64,38 @@ bool CoderStillSound(LZPRun* run) {
   return false;
 }
 
+// A strict decode's check that every match is as long as the encoder makes it: the byte after
+// a match that ends inside the data must differ from the one the match predicts there.
+class MatchEndCheck {
+ public:
+  void Expect(const uint8_t* predicted, uint32_t at) {
+    predicted_ = predicted;
+    at_ = at;
+  }
+  // Called after every step: false (with the verdict's damage set) when the step wrote the
+  // byte at the expected match's end and it agrees with the prediction.
+  bool Holds(const uint8_t* out, uint32_t pos, const CoderEnv& env) {
+    if (predicted_ == nullptr || pos <= at_ || env.verdict == nullptr) return true;
+    const bool differs = out[at_] != *predicted_;
+    predicted_ = nullptr;
+    if (!differs) env.verdict->damage = kMatchCutShort;
+    return differs;
+  }
+
+ private:
+  const uint8_t* predicted_ = nullptr;
+  uint32_t at_ = 0;
+};
+
+// The decoder's checks at a progress point: a damaged stream (strict decodes only) or a model
+// over its budget release everything.
+bool DecodeStopped(LZPRun* run, const CoderEnv& env) {
+  const bool stopped = RunChecks_DecodeDamaged(run->coder, run->arith, env) ||
+                       RunChecks_OverBudget(run->coder, LZPo12_BytesReserved(run->lzp), env);
+  if (stopped) Release(run);
+  return stopped;
+}
+
 // The end-of-run check; it releases the coder object whatever it finds.
 bool FinishCoder(LZPRun* run) {
   const int sound = PPMcoder_Finish(run->coder);
@@ -104,6 +137,11 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
     Report_Progress(run.report, pos, n);
     if (!CoderStillSound(&run)) return 0;
     last = pos;
+    // A model that outgrew its budget makes the caller store the data, and says so.
+    if (RunChecks_OverBudget(run.coder, LZPo12_BytesReserved(run.lzp), env)) {
+      Release(&run);
+      return n + 1;
+    }
     // A full output buffer has certainly outgrown n as well, but test it on its own: the
     // buffer may be smaller than the driver's.
     if (BitIO_BytesWritten(run.bitio) > n || run.bitio->overflowed) {
@@ -145,12 +183,14 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
   const uint8_t* end = out + n;
   uint32_t pos = 0;
   uint32_t last = 0;
+  MatchEndCheck matchEnd;
   while (pos < n) {
     uint8_t* p = out + pos;
     const uint32_t length = LZPo12_DecodeAt(run.lzp, p, end);
     if (length > n - pos) {
       // The encoder never codes a match past the end of its data.
       Report_Line(run.report, "\nLZPo12: damaged stream, match runs past the end of the data!\n");
+      if (env.verdict != nullptr) env.verdict->damage = kMatchPastEnd;
       Release(&run);
       return 0;
     }
@@ -159,13 +199,25 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
       *p = static_cast<uint8_t>(decode(run.coder, Cntx1Of(p), Cntx2Of(p), p));
       pos += 1;
     }
+    if (!matchEnd.Holds(out, pos, env)) {
+      Release(&run);
+      return 0;
+    }
+    if (length != 0) matchEnd.Expect(run.lzp->matchFollow, pos);
     if (pos - last < kProgressStep) continue;
     Report_Progress(run.report, pos, n);
+    // A damaged stream ends a strict decode before the internal-error pause.
+    if (DecodeStopped(&run, env)) return 0;
     if (!CoderStillSound(&run)) return 0;
     last = pos;
   }
+  if (DecodeStopped(&run, env)) return 0;
 
   if (!FinishCoder(&run)) return 0;
+  if (RunChecks_EndingDamaged(run.arith, coded, codedCapacity, env)) {
+    Release(&run);
+    return 0;
+  }
   FastArithDecodeDone(run.arith);
   LZPo12_Free(run.lzp, run.report);
   run.lzp = nullptr;

@@ -98,6 +98,12 @@ LZPo12* LZPo12_Init(FastArith* arith) {
   return state;
 }
 
+uint64_t LZPo12_BytesReserved(const LZPo12* state) {
+  if (state == nullptr) return 0;
+  return sizeof(LZPo12) + MemPool_BytesReserved(state->contextPool) + MemPool_BytesReserved(state->bucketPool) +
+         HandleIndex_BytesReserved(&state->bucketIndex) + HandleIndex_BytesReserved(&state->contextIndex);
+}
+
 void LZPo12_Free(LZPo12* state, const ReportSink* report) {
   if (state == nullptr) return;
   if (state->numMatches + state->numZeroMatches != 0) ReportStatistics(state, report);
@@ -206,6 +212,7 @@ uint32_t LZPo12_DecodeAt(LZPo12* state, uint8_t* p, const uint8_t* end) {
   // output repeats the bytes just written: p[i] = q[i mod d] with d = p - q. So after the
   // first d bytes the written part can be copied onto itself in doubling chunks.
   const uint8_t* q = context->firstPosition;
+  state->matchFollow = q + length;
   const uint64_t distance = static_cast<uint64_t>(p - q);
   uint32_t written = distance < length ? static_cast<uint32_t>(distance) : length;
   std::memcpy(p, q, written);

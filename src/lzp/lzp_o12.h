@@ -38,6 +38,9 @@ struct LZPContext {
 struct LZPo12 {
   int32_t errorCode;  // 0, or kLZPErrorAllocation after a record could not be had
   FastArith* arith;   // not owned
+  // Decoding: the predicted byte after the last match written. The encoder's matches are as
+  // long as the data agrees, so the byte the data has there differs from it.
+  const uint8_t* matchFollow;
   MemPool* contextPool;
   MemPool* bucketPool;
   uint16_t* noMatchCount;  // kLZPLengthModels entries, 1001 at start
@@ -57,6 +60,8 @@ struct LZPo12 {
 };
 
 LZPo12* LZPo12_Init(FastArith* arith);
+// Bytes of the state, its pools and indexes, for the memory budget.
+uint64_t LZPo12_BytesReserved(const LZPo12* state);
 // Reports the statistics when any known context was visited while encoding (the per-group
 // miss rates as table text, the rest as status text); null is ignored.
 void LZPo12_Free(LZPo12* state, const ReportSink* report);

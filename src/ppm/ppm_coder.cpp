@@ -2,7 +2,9 @@
 
 #include <initializer_list>
 
+#include "match/match_model_impl.h"
 #include "support/alloc.h"
+#include "support/mem_pool.h"
 
 PPMcoder* PPMcoder_Create(FastArith* coder, int32_t alphabetSize, int32_t lruFlag, const uint8_t* historyStart) {
   auto* ppm = static_cast<PPMcoder*>(AllocClear(sizeof(PPMcoder), kAllocClearFlag));
@@ -67,6 +69,17 @@ int PPMcoder_AllComponentsSound(const PPMcoder* coder) {
     if (coder->tables[n] != nullptr && coder->tables[n]->errorCode != 0) return 0;
   }
   return 1;
+}
+
+uint64_t PPMcoder_BytesReserved(const PPMcoder* coder) {
+  const ContextPools* pools = coder->pools;
+  uint64_t bytes = sizeof(PPMcoder) + MemPool_BytesReserved(pools->symbolPool) +
+                   MemPool_BytesReserved(pools->contextPool);
+  for (int n = 1; n <= kMaxOrder; ++n) {
+    if (coder->tables[n] != nullptr) bytes += ContextTable_BytesReserved(coder->tables[n]);
+  }
+  if (coder->match != nullptr) bytes += MatchModel_BytesReserved(coder->match);
+  return bytes;
 }
 
 int PPMcoder_Finish(PPMcoder* coder) {

@@ -48,11 +48,22 @@ struct PPMcoder {
   ScoreWeights weights;                 // read by coder 10's scoring
 };
 
+// What a run tells its caller beyond its result.
+struct RunVerdict {
+  const char* damage = nullptr;  // decoding: why the stream is damaged
+  bool overBudget = false;       // the model outgrew the memory budget
+};
+
 // What a coding run takes from its caller beyond the data and the coder: where its messages
-// go and coder 10's weights. Array drivers given no environment are silent and use the defaults.
+// go, coder 10's weights, the memory budget and, for a strict decode, the verdict to fill. Array
+// drivers given no environment are silent, unlimited, lenient and use the defaults.
 struct CoderEnv {
   const ReportSink* report;
   ScoreWeights weights;
+  uint64_t memoryBudget = 0;      // bytes the model may reserve; 0: no limit
+  // Decoding with a verdict: the coded capacity is the stream's exact length, and the run ends
+  // at the first sign of damage (a model error, a read past the end, a wrong ending).
+  RunVerdict* verdict = nullptr;
 };
 constexpr CoderEnv kSilentDefaults = {nullptr, kDefaultScoreWeights};
 
@@ -73,6 +84,8 @@ int PPMcoder_CheckErrors(PPMcoder* coder);
 // 1 when no component at all failed (allocation failures of the match model and damaged-stream
 // errors of the order-0 model included); prints nothing.
 int PPMcoder_AllComponentsSound(const PPMcoder* coder);
+// Bytes that the model's components and pools reserve, for the memory budget.
+uint64_t PPMcoder_BytesReserved(const PPMcoder* coder);
 // CheckErrors and AllComponentsSound, then Free; returns 1 only when both passed.
 int PPMcoder_Finish(PPMcoder* coder);
 void PPMcoder_Precondition(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2);

@@ -20,6 +20,18 @@ bool ParseCoderNumber(const char* text, int* coder) {
   return true;
 }
 
+bool ParseModelBudget(const char* text, uint64_t* mebibytes) {
+  if (*text == '\0') return false;
+  uint64_t value = 0;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = 10 * value + static_cast<uint64_t>(*p - '0');
+    if (value >= (uint64_t{1} << 44)) return false;  // MiB that still fit 64-bit bytes
+  }
+  *mebibytes = value;
+  return true;
+}
+
 namespace {
 
 const char* ParseFlag(const char* arg, Settings* settings, std::FILE* status) {
@@ -61,6 +73,11 @@ const char* ParseFlag(const char* arg, Settings* settings, std::FILE* status) {
     case 'L':
       settings->lru = true;
       std::fprintf(status, "option: LRU node limit \n");
+      break;
+    case 'M':
+      if (!ParseModelBudget(rest, &settings->modelBudgetMiB)) return kModelBudgetError;
+      settings->modelBudgetGiven = true;
+      std::fprintf(status, "option: memory budget %llu MiB\n", static_cast<unsigned long long>(settings->modelBudgetMiB));
       break;
     case 'R':
       settings->runTransform = false;
@@ -135,4 +152,5 @@ void ShowHelp(const Settings& settings, std::FILE* status, std::FILE* keys) {
   }
   std::fprintf(status, "LOE stands for Local Order Estimation, 8 >= Order >= 1\n");
   std::fprintf(status, " -y       : replace an existing output file\n");
+  std::fprintf(status, " -m<MiB>  : memory budget of the model (default: 3/4 of physical memory, -m0: none)\n");
 }

@@ -23,7 +23,14 @@ struct Settings {
   bool replaceOutput = false;  // -y: an existing output file may be replaced
   const char* inputName = nullptr;
   const char* outputName = nullptr;
+  bool modelBudgetGiven = false;  // -m<MiB>; otherwise three quarters of physical memory
+  uint64_t modelBudgetMiB = 0;    // 0: no limit
 };
+
+constexpr const char* kModelBudgetError = "The memory budget must be a number of MiB: -m<MiB>";
+
+// The text after "-m": decimal digits only, a whole number of MiB below 2^44.
+bool ParseModelBudget(const char* text, uint64_t* mebibytes);
 
 constexpr const char* kCoderRangeError = "CoderNum out of valid range";
 

@@ -18,13 +18,14 @@ namespace {
   CleanupExit(message.c_str());
 }
 
-// The header's refusals, in the order the program has always reported them.
+// The header's refusals: every check of the header itself, then the precondition test, all
+// before any output exists.
 void CheckHeaderOrExit(int status, const struct yurn_archive_info& info, const Settings& settings) {
+  if (status == YURN_UNKNOWN_CODER) CleanupExit("CoderNum out of valid range");
+  if (status == YURN_DAMAGED_ARCHIVE) DamagedArchiveExit(info.problem);
   if ((info.flags & YURN_FLAG_PRECONDITION) != 0 && settings.preconditionName == nullptr) {
     CleanupExit(" File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
   }
-  if (status == YURN_UNKNOWN_CODER) CleanupExit("CoderNum out of valid range");
-  if (status == YURN_DAMAGED_ARCHIVE) DamagedArchiveExit(info.problem);
 }
 
 }  // namespace
@@ -34,7 +35,10 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   const int headerStatus = yurn_archive_info(archive.data(), archive.size(), &info);
   std::fprintf(stderr, "Got YURN Signature in input file\n");
   if (headerStatus == YURN_OTHER_VERSION) CleanupExit("File encoded by different version. Not compatible.");
+  // A revision byte past the end would read as another revision.
+  if (headerStatus == YURN_DAMAGED_ARCHIVE && info.header_size > archive.size()) DamagedArchiveExit(info.problem);
   if (info.revision != 1) std::fprintf(stderr, "Encoded by same version, different revision : Ok\n");
+  CheckHeaderOrExit(headerStatus, info, settings);
 
   const char* outputName = settings.outputName;
   if (outputName == nullptr) {
@@ -44,7 +48,6 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   GuardOutputOrExit(outputName, settings, true);
   CreateOutputOrExit(outputName);
 
-  CheckHeaderOrExit(headerStatus, info, settings);
   const uint64_t body = archive.size() - info.header_size;
   if ((info.flags & YURN_FLAG_LZP) != 0) std::fprintf(stderr, "LZP : ");
   std::fprintf(stderr, "Decompressing file: %s from %ld to %ld bytes with coder %d ...\n",

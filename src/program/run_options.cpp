@@ -24,6 +24,7 @@ yurn_options RunOptions(const Settings& settings) {
   options.name = settings.inputName;
   options.memory_budget = TrialMemoryBudget();
   options.threads = UsableProcessors();
+  options.model_memory_budget = settings.modelBudgetGiven ? settings.modelBudgetMiB << 20 : TrialMemoryBudget();
   return options;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "coding/arith_ending.h"
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
 #include "runtrans/fenwick_model.h"
@@ -145,6 +146,9 @@ int UnRunTransform(uint8_t* destination, uint32_t originalLength, const uint8_t*
     streak = 0;
   }
   if (fault == nullptr && used != literalCount) fault = "literals are left over after the original length";
+  if (fault == nullptr && !ArithEnding_MatchesFull(coder.arith, packedRunData, packedSize)) {
+    fault = "the packed run data does not end as its last run does";
+  }
   FastArithDecodeDone(coder.arith);
   RunCoder_Free(&coder);
   if (fault != nullptr) {

@@ -27,6 +27,6 @@ int RunTransform(const uint8_t* source, uint32_t length, uint8_t* literals, uint
 // Writes exactly originalLength bytes to destination. Returns 1 on success, 0 on failure; on
 // failure *damage (when given) is null after a failed creation, or says what in the literals
 // or the run data does not fit: a run reaching past the original length, literals running
-// out, or literals left over.
+// out, literals left over, or packed run data that is not exactly the encoder's full ending.
 int UnRunTransform(uint8_t* destination, uint32_t originalLength, const uint8_t* literals, uint32_t literalCount,
                    const uint8_t* packedRunData, uint32_t packedSize, const char** damage);
