@@ -86,6 +86,7 @@ struct RefusedRun {
   const char* what;
   std::vector<std::string> args;  // "@" names the existing output
   std::string message;
+  std::string stdinFile = {};
 };
 
 TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
@@ -112,6 +113,7 @@ TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
       {"the precondition file", {"-y", "-f@", "in.txt", "@"}, "Output file @ is the precondition file itself"},
       {"the precondition file of a restore", {"-y", "-f@", "a.yrn", "@"}, "Output file @ is the precondition file itself"},
       {"the input", {"-y", "@", "./@"}, "Output file ./@ is the input file itself"},
+      {"the file on standard input", {"-y", "-", "@"}, "Output file @ is the input file itself", "old.txt"},
       {"a header cut short", {"-y", "cut.yrn", "@"}, "Damaged archive: the header is cut short"},
       {"counts beyond the length", {"-y", "counts.yrn", "@"}, "Damaged archive: "},
       {"an unknown coder", {"-y", "coder.yrn", "@"}, "CoderNum out of valid range"},
@@ -129,7 +131,9 @@ TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
     }
     std::string message = c.message;
     if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, "old.txt");
-    const YurnRun run = Run(args);
+    YurnOptions options = Here();
+    options.stdinFile = c.stdinFile;
+    const YurnRun run = RunYurn(args, options);
     EXPECT_EQ(run.exitCode, 10) << run.err;
     EXPECT_TRUE(Contains(run.err, " Error : " + message)) << run.err;
     EXPECT_EQ(ReadBytes(Path("old.txt")), old);
