@@ -292,6 +292,16 @@ TEST_F(ProgramFiles, ClosedStandardOutput) {
   EXPECT_TRUE(Contains(toStdout.err, "yurn: standard output: Bad file descriptor\n")) << toStdout.err;
 }
 
+// A regular file is read into a buffer of its length: 600 MiB fit under a 1 GiB address space,
+// where a buffer grown in doubling steps would not.
+TEST_F(ProgramFiles, AWholeFileIsReadIntoItsLengthOnce) {
+  Make("large.yrn", std::string("YURN\x08", 5));  // an archive of another version: read, then refused
+  fs::resize_file(Path("large.yrn"), 600u << 20);   // sparse
+  YurnOptions limited = Here();
+  limited.addressSpaceLimit = 1ull << 30;
+  ExpectError(RunYurn({"large.yrn", "o"}, limited), "File encoded by different version. Not compatible.");
+}
+
 // Files whose length seeking cannot tell are read to their end.
 TEST_F(ProgramFiles, ProcFileAsInput) {
   if (!fs::exists("/proc/version")) GTEST_SKIP() << "no /proc";
