@@ -292,13 +292,13 @@ TEST_F(ProgramFiles, ClosedStandardOutput) {
   EXPECT_TRUE(Contains(toStdout.err, "yurn: standard output: Bad file descriptor\n")) << toStdout.err;
 }
 
-// A regular file is read into a buffer of its length: 600 MiB fit under a 1 GiB address space,
+// A regular file is read into a buffer of its length: 300 MiB fit under a 512 MiB address space,
 // where a buffer grown in doubling steps would not.
 TEST_F(ProgramFiles, AWholeFileIsReadIntoItsLengthOnce) {
   Make("large.yrn", std::string("YURN\x08", 5));  // an archive of another version: read, then refused
-  fs::resize_file(Path("large.yrn"), 600u << 20);   // sparse
+  fs::resize_file(Path("large.yrn"), 300u << 20);   // sparse
   YurnOptions limited = Here();
-  limited.addressSpaceLimit = 1ull << 30;
+  limited.addressSpaceLimit = 512ull << 20;
   ExpectError(RunYurn({"large.yrn", "o"}, limited), "File encoded by different version. Not compatible.");
 }
 
@@ -344,11 +344,11 @@ struct Interruption {
 
 class InterruptedRun : public testing::TestWithParam<Interruption> {
  protected:
-  // Large enough that coding lasts a second or more; the signal comes as soon as the temporary
-  // file exists. The archive is made only for the restore cases.
+  // Coding lasts about half a second, hundreds of times the 2 ms in which the signal follows
+  // the temporary file. The archive is made only for the restore cases.
   static void SetUpTestSuite() {
     dir_ = new ScratchDir;
-    WriteBytes(*dir_ / "big.txt", Text(2000000, 8));
+    WriteBytes(*dir_ / "big.txt", Text(500000, 8));
   }
   static void TearDownTestSuite() {
     delete dir_;
