@@ -98,11 +98,34 @@ SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
   return 0;
 }
 
+// Stores an entry's cluster link, carving links up to it; false when memory ran out.
+bool SetClusterLink(MatchFastSearch* fast, PoolHandle entry, PoolHandle older) {
+  if (fast->clusterLinks == nullptr) {
+    if (older == 0) return true;
+    fast->clusterLinks = MemPool_Create(sizeof(PoolHandle), kPoolBlockItems, kPoolBlockItems);
+    if (fast->clusterLinks == nullptr) return false;
+    fast->clusterBase = entry - 1;
+  }
+  while (fast->clusterLinks->carved < entry - fast->clusterBase) {
+    if (MemPool_Alloc(fast->clusterLinks, true) == kNoItem) return false;
+  }
+  *MemPool_Item<PoolHandle>(fast->clusterLinks, entry - fast->clusterBase) = older;
+  return true;
+}
+
+PoolHandle ClusterLinkOf(const MatchFastSearch* fast, PoolHandle entry) {
+  if (fast->clusterLinks == nullptr || entry <= fast->clusterBase) return 0;
+  return *MemPool_Item<PoolHandle>(fast->clusterLinks, entry - fast->clusterBase);
+}
+
 void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   if (fast->cluster.state != 0) {
     SamState* c = SamAt(fast->sam, fast->cluster.state);
-    e->nextInCluster = c->newest;
+    if (!SetClusterLink(fast, entry, c->newest)) {
+      fast->failed = 1;
+      return;
+    }
     c->newest = entry;
   }
   if (fast->capped.state != 0) SamAt(fast->sam, fast->capped.state)->newest = entry;
@@ -170,7 +193,7 @@ MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const ui
     if (e->pos >= deepest &&
         ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), kClusterDepth, deepest) == deepest)
       return MatchFound{i, deepest, 0};
-    i = e->nextInCluster;
+    i = ClusterLinkOf(fast, i);
   }
   return MatchFound{0, 0, 0};
 }
@@ -194,6 +217,7 @@ MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart) {
 void MatchFastSearch_Free(MatchFastSearch* fast) {
   if (fast == nullptr) return;
   SuffixAutomaton_Free(fast->sam);
+  if (fast->clusterLinks != nullptr) MemPool_Destroy(fast->clusterLinks);
   FreeMem(fast->irregularKeys);
   FreeMem(fast->irregularHeads);
   MatchCommonLengths_Free(&fast->lengths);
@@ -201,7 +225,7 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
 }
 
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
-  return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() +
+  return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() + MemPool_BytesReserved(fast->clusterLinks) +
          SuffixAutomaton_BytesReserved(fast->sam) +
          static_cast<uint64_t>(fast->irregularCap) * 8;
 }
@@ -213,7 +237,6 @@ void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t
     if (fast->failed != 0) break;
     TakeInLeaf(fast, h);
     e->next = 0;
-    e->nextInCluster = 0;
     FileEntry(fast, impl, h);
   }
 }
@@ -241,7 +264,6 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   e->minLen = static_cast<uint16_t>(found.maxLen + 1);
   e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   e->next = 0;
-  e->nextInCluster = 0;
   FileEntry(fast, impl, fresh);
   return found;
 }

@@ -22,6 +22,11 @@ struct MatchFastSearch {
   uint32_t irregularCount;
   int32_t failed;
   MatchCommonLengths lengths;    // common lengths measured lately
+  // Per entry from clusterBase + 1 on, the older entry with the same 65535 preceding bytes
+  // (0 for the entries before: none of them had one). Carved from the first entry that has
+  // one, so inputs without repeats of 65535 bytes need none.
+  MemPool* clusterLinks;
+  PoolHandle clusterBase;
 };
 
 MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart);
