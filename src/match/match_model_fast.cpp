@@ -186,16 +186,48 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
 
 // Every entry matching at least 65535 bytes is eligible: the newest of those matching
 // `deepest` bytes, among the entries sharing the 65535 bytes before p.
+// The entries matching `deepest` bytes at the previous offset, newest first, are the chain
+// from the entry chosen there; the entry after the first of them whose next byte is this
+// offset's previous byte matches deepest + 1 here, and is the newest to do so when every
+// offset since that entry has an entry of its own. 0 when that does not apply.
+PoolHandle ExtendedNewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t offset, uint32_t deepest) {
+  if (fast->lastNewestOfDeepest == 0 || fast->lastOffset + 1 != offset || fast->lastDeepest + 1 != deepest) return 0;
+  const uint32_t previous = fast->lastOffset;
+  const uint8_t byte = fast->bufferStart[previous];
+  for (PoolHandle i = fast->lastNewestOfDeepest; i != 0; i = ClusterLinkOf(fast, i)) {
+    const MatchEntry* e = MatchModel_EntryAt(impl, i);
+    if (e->pos + 1 < fast->consecutiveFrom) return 0;
+    if (e->pos < fast->lastDeepest ||
+        ExactCommonLength(fast, e->pos, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
+      continue;
+    if (fast->bufferStart[e->pos] != byte) continue;
+    const MatchEntry* following = MatchModel_EntryAt(impl, i + 1);
+    return following->pos == e->pos + 1 ? i + 1 : 0;
+  }
+  return 0;
+}
+
+// Every entry matching at least 65535 bytes is eligible: the newest of those matching
+// `deepest` bytes, among the entries sharing the 65535 bytes before p.
 MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest) {
+  const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
+  const PoolHandle extended = ExtendedNewestOfDeepest(fast, impl, offset, deepest);
+  if (extended != 0) return MatchFound{extended, deepest, 0};
   const SamState* c = SamAt(fast->sam, fast->cluster.state);
   for (PoolHandle i = c->newest; i != 0;) {
     const MatchEntry* e = MatchModel_EntryAt(impl, i);
-    if (e->pos >= deepest &&
-        ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), kClusterDepth, deepest) == deepest)
+    if (e->pos >= deepest && ExactCommonLength(fast, e->pos, offset, kClusterDepth, deepest) == deepest)
       return MatchFound{i, deepest, 0};
     i = ClusterLinkOf(fast, i);
   }
   return MatchFound{0, 0, 0};
+}
+
+void NoteLookup(MatchFastSearch* fast, uint32_t offset, uint32_t deepest, PoolHandle newestOfDeepest) {
+  if (fast->lastOffset + 1 != offset || fast->consecutiveFrom == 0) fast->consecutiveFrom = offset;
+  fast->lastOffset = offset;
+  fast->lastDeepest = deepest;
+  fast->lastNewestOfDeepest = newestOfDeepest;
 }
 
 }  // namespace
@@ -247,11 +279,13 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   if (fast->failed != 0) return found;
   const SamHandle deepestState = TakeInLeaf(fast, fresh);
   const uint32_t deepest = deepestState == 0 ? 0 : SamAt(fast->sam, deepestState)->len;
+  PoolHandle newestOfDeepest = 0;
   if (deepest >= kMatchContextBytes) {
     if (deepest >= kMatchMaxLen) {
       found = MatchFound{SamAt(fast->sam, fast->capped.state)->newest, kMatchMaxLen, 0};
     } else if (deepest >= kAllEligibleLen) {
       found = NewestOfDeepest(fast, impl, p, deepest);
+      newestOfDeepest = found.entry;
     } else {
       found = RegularCandidate(fast, impl, deepestState);
       IrregularCandidates(fast, impl, p, deepest, &found);
@@ -265,6 +299,7 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   e->next = 0;
   FileEntry(fast, impl, fresh);
+  NoteLookup(fast, e->pos, deepest, newestOfDeepest);
   return found;
 }
 
