@@ -1,5 +1,7 @@
 // Writes the generated benchmark inputs that the corpus lacks: a log of similar lines with
-// counters and a file of one 3-byte pattern repeated, both 20 MB by default.
+// counters and a file of one 3-byte pattern repeated, both 20 MB by default, and about 1.7 MB
+// of long repeats mixed with short fragments of the repeated block (copies of a 110 KB block of
+// period 5, then fragments after a foreign byte, some followed by a long re-copy).
 //
 //   make_bench_inputs DIRECTORY [MEGABYTES]
 
@@ -40,6 +42,32 @@ bool WritePattern(const std::string& path, size_t bytes) {
   return std::fclose(out) == 0;
 }
 
+bool WriteLongRepeats(const std::string& path) {
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  uint32_t seed = 777;
+  auto next = [&seed](uint32_t range) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % range;
+  };
+  std::string pattern;
+  for (int i = 0; i < 5; ++i) pattern += static_cast<char>('a' + next(3));
+  std::string block;
+  while (block.size() < 110000) block += pattern;
+  auto foreign = [&] { return static_cast<char>('A' + next(26)); };
+  std::string data = block + foreign() + block.substr(next(50)) + foreign();
+  for (int f = 0; f < 150; ++f) {
+    const size_t length = 12 + next(next(3) == 0 ? 3000 : 60);
+    data += foreign() + block.substr(next(static_cast<uint32_t>(block.size() - length)), length);
+    if (next(8) == 0) {
+      const size_t again = 60000 + next(static_cast<uint32_t>(block.size() - 60000));
+      data += block.substr(next(static_cast<uint32_t>(block.size() - again + 1)), again);
+    }
+  }
+  std::fwrite(data.data(), 1, data.size(), out);
+  return std::fclose(out) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +79,7 @@ int main(int argc, char** argv) {
   const size_t megabytes = argc > 2 ? std::strtoul(argv[2], nullptr, 10) : 20;
   std::filesystem::create_directories(dir);
   const size_t bytes = megabytes * 1000 * 1000;
-  const bool ok = WriteLog(dir + "/log.txt", bytes) && WritePattern(dir + "/abc.txt", bytes);
+  const bool ok = WriteLog(dir + "/log.txt", bytes) && WritePattern(dir + "/abc.txt", bytes) &&
+                  WriteLongRepeats(dir + "/repeats.txt");
   return ok ? 0 : 1;
 }

@@ -113,18 +113,19 @@ int main(int argc, char** argv) {
       std::fclose(tiny);
     }
   }
-  const long baseKiB = RunQuiet({yurn, (scratch / "tiny").string(), archive}).peakKiB;
+  // Every run replaces the archive and the restored file of the run before it (-y).
+  const long baseKiB = RunQuiet({yurn, "-y", (scratch / "tiny").string(), archive}).peakKiB;
   std::printf("%-14s %10s %10s %7s %10s %10s %9s %9s\n", "file", "size", "archive", "bpb", "comp KB/s",
               "dec KB/s", "peak MiB", "B/byte");
   int failures = 0;
   for (const auto& file : files) {
     const uintmax_t size = std::filesystem::file_size(file);
-    std::vector<std::string> encode = {yurn};
+    std::vector<std::string> encode = {yurn, "-y"};
     for (const auto& f : SplitFlags(flags)) encode.push_back(f);
     encode.push_back(file);
     encode.push_back(archive);
     const RunResult enc = BestOf(repeat, encode);
-    const RunResult dec = enc.ok ? BestOf(repeat, {yurn, archive, restored}) : RunResult{};
+    const RunResult dec = enc.ok ? BestOf(repeat, {yurn, "-y", archive, restored}) : RunResult{};
     const bool ok = enc.ok && dec.ok && SameContents(file, restored);
     const std::string name = std::filesystem::path(file).filename().string();
     if (!ok) {

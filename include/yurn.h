@@ -126,7 +126,8 @@ struct yurn_archive_info {
 /* Reads and checks the header of the size-byte archive at archive. Returns YURN_OK,
  * YURN_NOT_AN_ARCHIVE, YURN_OTHER_VERSION, YURN_UNKNOWN_CODER or YURN_DAMAGED_ARCHIVE (with
  * info->problem set); every field the header holds is filled in whatever the result, except
- * for YURN_NOT_AN_ARCHIVE. Does not decode anything. */
+ * for YURN_NOT_AN_ARCHIVE. YURN_BAD_OPTIONS for a null info, or a null archive of nonzero size.
+ * Does not decode anything; thread-safe. */
 int yurn_archive_info(const void *archive, size_t size, struct yurn_archive_info *info);
 
 /* Restores the size-byte archive at archive into dst (room for capacity bytes: at least the

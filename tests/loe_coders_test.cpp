@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kChainOrders[] = {8, 5, 4, 3, 2, 1};
 
 // One coding run at the unit level: a padded data buffer, the coded stream, and a PPM coder
 // set up as coders 9..19 set it up.

@@ -1,6 +1,5 @@
 // The LZP drivers with the real coders: the coded streams of the expected -cZ archives are
-// reproduced byte for byte, and the corpus round-trips. Coders whose entries are not linked
-// yet (placeholders) are left out.
+// reproduced byte for byte, and the corpus round-trips with every coder.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,8 +25,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
-
-std::vector<uint8_t> DecodeLZP(std::vector<uint8_t> stream, uint32_t n, int coder, int* result);
 
 struct Coded {
   uint32_t result;
@@ -72,24 +69,6 @@ std::vector<uint8_t> QuietDecode(const std::vector<uint8_t>& stream, uint32_t n,
   std::vector<uint8_t> data = DecodeLZP(stream, n, coder, result);
   testing::internal::GetCapturedStderr();
   return data;
-}
-
-// A coder is there when it round-trips a short text; placeholder entries do not.
-bool CoderPresent(int coder) {
-  static int known[kNumCoders] = {};
-  if (known[coder] == 0) {
-    const std::string text = "a coder that is really there restores this line, a coder that is not does not";
-    const std::vector<uint8_t> input(text.begin(), text.end());
-    bool present = false;
-    if (CoderTable[coder].encode != nullptr) {
-      const Coded coded = QuietEncode(input, coder);
-      int result = 0;
-      present = coded.result > 0 && coded.result <= input.size() &&
-                QuietDecode(coded.stream, static_cast<uint32_t>(input.size()), coder, &result) == input;
-    }
-    known[coder] = present ? 1 : 2;
-  }
-  return known[coder] == 1;
 }
 
 struct VectorCase {
@@ -139,7 +118,6 @@ TEST(LZPVectors, ArchivesAreReproducedByteForByte) {
   ASSERT_GE(cases.size(), 60u);
   int checked = 0;
   for (const VectorCase& c : cases) {
-    if (!CoderPresent(c.coder)) continue;
     SCOPED_TRACE(c.archive);
     const std::vector<uint8_t> input = ReadFile(kShared + "/" + c.input);
     const std::vector<uint8_t> archive = ReadFile(kShared + "/" + c.archive);
@@ -169,8 +147,8 @@ TEST(LZPVectors, ArchivesAreReproducedByteForByte) {
     EXPECT_TRUE(QuietDecode(body, n, c.coder, &result) == input);
     EXPECT_EQ(result, 1);
   }
-  if (checked == 0) GTEST_SKIP() << "none of the coders of these archives is linked yet";
-  std::printf("%d archives reproduced\n", checked);
+  // Most rows must be compared, not passed over as run-transform archives.
+  EXPECT_GE(checked, 50);
 }
 
 struct RoundTripCase {
@@ -210,7 +188,6 @@ class LZPCorpus : public testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(LZPCorpus, RoundTrips) {
   const RoundTripCase& c = GetParam();
-  if (!CoderPresent(c.coder)) GTEST_SKIP() << "coder table not linked yet";
   const std::vector<uint8_t> input = ReadFile(kShared + "/corpus/" + c.file);
   ASSERT_FALSE(input.empty());
   const uint32_t n = static_cast<uint32_t>(input.size());

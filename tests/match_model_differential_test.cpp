@@ -307,6 +307,60 @@ TEST(MatchModelDifferential, LongCopiesWithEdits) {
   ExpectSameEverywhere({"nested long copies", data, q}, {0});
 }
 
+// Long repeats mixed with many short fragments of the repeated block: copies of a block of
+// more than 64 KB (a random one, or one of period 5), then fragments of it after a foreign
+// byte, some followed by a long re-copy. Minimum lengths wrap in the copies, so the fragments
+// and re-copies meet many entries whose minLen wrapped, and misses follow long matches.
+// Lookups are sparse, and dense where a fragment or a re-copy begins.
+EditedCopies LongRepeatsWithFragments(bool periodic, int symbols, int copies, int fragments, uint32_t seed) {
+  std::mt19937 rng(seed);
+  const size_t n = 70000 + rng() % 5000;
+  const Bytes block = periodic ? Periodic(n, 5, 0, symbols, seed + 1) : RandomAlphabet(n, symbols, seed + 1);
+  EditedCopies c;
+  std::vector<size_t> marks;
+  auto append = [&](size_t from, size_t length) {
+    marks.push_back(c.data.size());
+    c.data.insert(c.data.end(), block.begin() + static_cast<std::ptrdiff_t>(from),
+                  block.begin() + static_cast<std::ptrdiff_t>(from + length));
+  };
+  auto foreign = [&] { c.data.push_back(static_cast<uint8_t>('A' + rng() % 26)); };
+  for (int k = 0; k < copies; ++k) {
+    const size_t from = k == 0 ? 0 : rng() % 50;
+    append(from, n - from);
+    marks.push_back(c.data.size() - n + from + kAllEligibleLen);
+    foreign();
+  }
+  for (int f = 0; f < fragments; ++f) {
+    const size_t length = 12 + rng() % (rng() % 3 == 0 ? 3000 : 60);
+    foreign();
+    append(rng() % (n - length), length);
+    if (rng() % 4 == 0) {
+      const size_t again = 60000 + rng() % (n - 60000);
+      append(rng() % (n - again + 1), again);
+    }
+  }
+  c.query = Every(c.data.size(), periodic ? 211 : 17);
+  for (size_t m : marks)
+    for (size_t i = m; i < m + 120 && i < c.data.size(); ++i) c.query[i] = true;
+  return c;
+}
+
+TEST(MatchModelDifferential, LongRepeatsWithShortFragments) {
+  struct Shape {
+    const char* name;
+    bool periodic;
+    int symbols;
+    int copies;
+    int fragments;
+  };
+  uint32_t seed = 60;
+  for (const Shape& s : {Shape{"period 5", true, 3, 2, 40}, Shape{"4 letters", false, 4, 3, 60},
+                         Shape{"2 letters", false, 2, 3, 40}}) {
+    const EditedCopies c = LongRepeatsWithFragments(s.periodic, s.symbols, s.copies, s.fragments, ++seed);
+    ExpectSameEverywhere({std::string("long repeats, ") + s.name, c.data, c.query}, {0});
+  }
+}
+
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

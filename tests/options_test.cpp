@@ -69,7 +69,7 @@ TEST(Arguments, DefaultsWithNamesOnly) {
 }
 
 TEST(Arguments, EveryFlagEchoes) {
-  const Parsed p = Parse({"-a", "-B", "-c07", "-cz", "-d", "-dcmp.bin", "-fpre.txt", "-l500", "-R", "-t3", "-x", "-"});
+  const Parsed p = Parse({"-a", "-B", "-c07", "-cz", "-d", "-dcmp.bin", "-fpre.txt", "-l500", "-R", "-t3", "-x", "-y"});
   EXPECT_EQ(p.error, nullptr);
   EXPECT_EQ(p.echo, std::string("option: do all coders, make no output\n"
                                 "option: try all coders, encode with best\n"
@@ -83,10 +83,9 @@ TEST(Arguments, EveryFlagEchoes) {
                                 "option: no run-transform\n"
                                 "Tuning Config.. will take a while!\n"
                                 "Unknown flag: x\n"
-                                "Unknown flag: ") +
-                        '\0' + "\n");
+                                "option: replace an existing output file\n"));
   const Settings& s = p.settings;
-  EXPECT_TRUE(s.allCoders && s.bestCoder && s.lzp && s.lru && s.tuning);
+  EXPECT_TRUE(s.allCoders && s.bestCoder && s.lzp && s.lru && s.tuning && s.replaceOutput);
   EXPECT_FALSE(s.runTransform);
   EXPECT_EQ(s.coderNumber, 7);  // -cz keeps the number
   EXPECT_STREQ(s.decompareName, "cmp.bin");
@@ -112,6 +111,18 @@ TEST(Arguments, NamesAndTheirExtras) {
   EXPECT_STREQ(p.settings.outputName, "second");
   EXPECT_FALSE(p.settings.bestCoder);
   EXPECT_EQ(p.echo, "option: no run-transform\nExtra arguments: third ignored\nExtra arguments: /fourth ignored\n");
+}
+
+// A lone "-" names standard input or standard output; "-" with a letter stays a flag.
+TEST(Arguments, LoneDashIsAName) {
+  Parsed p = Parse({"-", "-"});
+  EXPECT_STREQ(p.settings.inputName, "-");
+  EXPECT_STREQ(p.settings.outputName, "-");
+  EXPECT_EQ(p.echo, "");
+  p = Parse({"in", "-", "-", "-y"});
+  EXPECT_STREQ(p.settings.outputName, "-");
+  EXPECT_TRUE(p.settings.replaceOutput);
+  EXPECT_EQ(p.echo, "Extra arguments: - ignored\noption: replace an existing output file\n");
 }
 
 TEST(Arguments, DecompareNameNeedsAVisibleCharacter) {

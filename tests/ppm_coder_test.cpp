@@ -146,7 +146,7 @@ TEST(PPMcoder, PreconditioningUpdatesOrdersEightFiveToOneWithUnmaskedWords) {
     // Not the context that coding would use at this place (its keys are masked).
     EXPECT_EQ(ContextTable_Find(o.ppm->tables[n], ContextFirstKey(n, c1), ContextSecondKey(n, c2)), nullptr);
   }
-  for (uint32_t b = 0; b < kContextBuckets; ++b) EXPECT_EQ(o.ppm->tables[7]->buckets[b], kNoItem);
+  EXPECT_EQ(o.ppm->tables[7]->contextIndex.count, 0u);
   EXPECT_EQ(o.ppm->order0->countSum, 0);
 }
 

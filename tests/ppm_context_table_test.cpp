@@ -116,21 +116,19 @@ TEST(ContextTable, HalvingDropsCountsOfOneAndKeepsTheListOrder) {
   EXPECT_EQ(rig.pools->symbolPool->inUse, inUse - 1);
 }
 
-TEST(ContextTable, FirstKeysZeroAnd0x4020ShareBucketZero) {
+// Keys that agree in many bits (and would share a bucket of a first-key hash) stay separate
+// contexts, each with its own symbols; a second key of its own makes yet another one.
+TEST(ContextTable, ContextsOfNearbyKeysStaySeparate) {
   ArithEncoder enc;
   TableRig rig(enc.arith(), 4);
   rig.Teach({'p'}, 0);
   rig.Teach({'q'}, 0x4020);
-  int chain = 0;
-  for (PoolHandle k = rig.table->buckets[0]; k != kNoItem;
-       k = MemPool_Item<KeyNode>(rig.pools->keyPool, k)->next) {
-    chain++;
-  }
-  EXPECT_EQ(chain, 2);
-  EXPECT_EQ(MemPool_Item<KeyNode>(rig.pools->keyPool, rig.table->buckets[0])->firstKey, 0x4020u);  // newest first
+  rig.Teach({'r', 'r'}, 0x4000);
   EXPECT_EQ(rig.Symbols(0), (SymbolList{{'p', 1}}));
   EXPECT_EQ(rig.Symbols(0x4020), (SymbolList{{'q', 1}}));
+  EXPECT_EQ(rig.Symbols(0x4000), (SymbolList{{'r', 2}}));
   EXPECT_EQ(ContextTable_Find(rig.table, 0x4020, 1), nullptr);
+  EXPECT_EQ(rig.table->contextIndex.count, 3u);
 }
 
 TEST(ContextTable, OneSymbolContextCodesWithEscapeCountOneAndKeepsItsEscapeCount) {
@@ -316,11 +314,11 @@ TEST(ContextTable, ExhaustedPoolIsErrorNineAndLeavesTheContextAbsent) {
   ArithEncoder enc;
   TableRig rig(enc.arith(), 2);
   // A pool with no blocks to carve from hands out nothing.
-  MemPool* keys = rig.pools->keyPool;
-  const uint32_t blocks = keys->numBlocks;
-  keys->numBlocks = 0;
+  MemPool* contexts = rig.pools->contextPool;
+  const uint32_t blocks = contexts->numBlocks;
+  contexts->numBlocks = 0;
   EXPECT_EQ(rig.Encode('a', kKey), 0);
-  keys->numBlocks = blocks;
+  contexts->numBlocks = blocks;
   EXPECT_EQ(rig.table->errorCode, 9);
   EXPECT_EQ(ContextTable_Find(rig.table, kKey, 0), nullptr);
   EXPECT_EQ(enc.Bits(), 0u);
@@ -330,7 +328,6 @@ TEST(ContextTable, FindCreatesNothing) {
   ArithEncoder enc;
   TableRig rig(enc.arith(), 8);
   EXPECT_EQ(ContextTable_Find(rig.table, 1, 2), nullptr);
-  EXPECT_EQ(rig.pools->keyPool->inUse, 0);
   EXPECT_EQ(rig.pools->contextPool->inUse, 0);
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/run_checks.h"
 #include "helpers/run_yurn.h"
 
 namespace fs = std::filesystem;
@@ -18,8 +19,6 @@ namespace {
 
 std::string Corpus(const std::string& name) { return (SharedDir() / "corpus" / name).string(); }
 std::string VectorInput(const std::string& name) { return (SharedDir() / "vectors/inputs" / name).string(); }
-
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 uint32_t WordAt(const std::string& bytes, size_t offset) {
   uint32_t word = 0;
@@ -49,17 +48,6 @@ class Program : public testing::Test {
   }
   YurnRun Run(const std::vector<std::string>& args) const { return RunYurn(args, {dir_.path().string()}); }
 
-  static void ExpectError(const YurnRun& run, const std::string& message) {
-    EXPECT_TRUE(run.exited) << "signal " << run.signal;
-    EXPECT_EQ(run.exitCode, 10) << run.err;
-    EXPECT_TRUE(Contains(run.err, " Error : " + message + "\n")) << run.err;
-    EXPECT_FALSE(Contains(run.err, "Standard Exit."));
-  }
-  static void ExpectSuccess(const YurnRun& run) {
-    EXPECT_TRUE(run.exited) << "signal " << run.signal;
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(Contains(run.err, "Standard Exit.\n")) << run.err;
-  }
   // Compresses bytes with flags and returns the archive.
   std::string Archive(const std::string& bytes, std::vector<std::string> flags, const std::string& name = "a") {
     flags.push_back(Make(name + ".in", bytes));
@@ -94,6 +82,8 @@ TEST_F(Program, HelpScreenWaitsForAKeyAndExitsWithTen) {
                                   "  0 : order 8\n"));
     EXPECT_TRUE(Contains(run.err, "  8 : order 0\n  9 : LOE (default)\n 10 : LOE\n"));
     EXPECT_TRUE(Contains(run.err, " 19 : LOE\nLOE stands for Local Order Estimation, 8 >= Order >= 1\n"));
+    // Flags of this version follow the screen as it has always been.
+    EXPECT_TRUE(Contains(run.err, "Order >= 1\n -y       : replace an existing output file\n"));
     EXPECT_FALSE(Contains(run.err, "Standard Exit."));
   }
   const YurnRun chosen = Run({"-c3"});
@@ -185,7 +175,7 @@ TEST_F(Program, LruFlagWritesAZeroWord) {
   EXPECT_EQ(WordAt(alone, 16), 0u);
   for (const std::string& archive : {both, alone}) {
     WriteBytes(Path("l.yrn"), archive);
-    const YurnRun run = Run({Path("l.yrn"), Path("l.out")});
+    const YurnRun run = Run({"-y", Path("l.yrn"), Path("l.out")});
     ExpectSuccess(run);
     EXPECT_EQ(ReadBytes(Path("l.out")), input);
   }
@@ -206,13 +196,14 @@ TEST_F(Program, EmptyInputRestoresToAnEmptyFile) {
       {{"-cZ", "-r"}, sig + "\x09\x08" + zero4 + zero4},
       {{"-b"}, sig + "\x09\x04" + zero4 + zero4 + zero4 + "\x00\x00\x00\x02"s + zero4 + "\x00\x00"s},
   };
-  for (const EmptyCase& c : cases) {
-    const std::string archive = Archive("", c.flags);
-    EXPECT_TRUE(archive == c.archive) << c.flags.size();
-    const YurnRun run = Run({Path("a.yrn"), Path("empty.out")});
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = std::to_string(i) + "-empty";
+    const std::string archive = Archive("", cases[i].flags, name);
+    EXPECT_TRUE(archive == cases[i].archive) << i;
+    const YurnRun run = Run({Path(name + ".yrn"), Path(name + ".out")});
     ExpectSuccess(run);
     EXPECT_TRUE(Contains(run.err, "CRC32 checked Ok"));
-    EXPECT_EQ(fs::file_size(Path("empty.out")), 0u);
+    EXPECT_EQ(fs::file_size(Path(name + ".out")), 0u);
   }
 }
 
@@ -240,15 +231,16 @@ TEST_F(Program, FailedCrcCheckIsAnError) {
   // Random data is stored by every coder, so its bytes reach the output unchanged.
   const std::string input = ReadBytes(VectorInput("random4k.bin"));
   for (const std::vector<std::string>& flags : std::vector<std::vector<std::string>>{{}, {"-r"}}) {
-    std::string archive = Archive(input, flags);
+    const std::string flag = flags.empty() ? "" : flags[0];
+    std::string archive = Archive(input, flags, "crc" + flag);
     ASSERT_EQ(static_cast<uint8_t>(archive[6]), 255);
     const size_t body = archive.size() - input.size();
     archive[body + 100] ^= 0x20;
-    const YurnRun run = Run({Make("bad.yrn", archive), Path("bad.out")});
+    const YurnRun run = Run({Make("bad" + flag + ".yrn", archive), Path("bad" + flag + ".out")});
     ExpectError(run, "Damaged archive: the restored data fails the CRC32 check");
     EXPECT_TRUE(Contains(run.err, "Failed CRC32 check!\n"));
     EXPECT_FALSE(Contains(run.err, "CRC32 checked Ok"));
-    EXPECT_EQ(ReadBytes(Path("bad.out")), archive.substr(body));  // kept for inspection
+    EXPECT_EQ(ReadBytes(Path("bad" + flag + ".out")), archive.substr(body));  // kept for inspection
   }
 }
 
@@ -301,11 +293,12 @@ TEST_P(CorpusRoundTrip, WithAndWithoutTheRunTransform) {
   for (bool runTransform : {true, false}) {
     std::vector<std::string> args;
     if (!runTransform) args.push_back("-r");
+    const std::string name = runTransform ? "archive" : "archive-r";
     args.push_back(Corpus(GetParam()));
-    args.push_back(dir / "archive");
+    args.push_back(dir / name);
     const YurnRun encode = RunYurn(args);
     ASSERT_TRUE(encode.exited && encode.exitCode == 0) << encode.err;
-    const std::string archive = ReadBytes(dir / "archive");
+    const std::string archive = ReadBytes(dir / name);
     const uint8_t flags = static_cast<uint8_t>(archive[7]);
     EXPECT_EQ(flags, runTransform ? 4 : 0);
     EXPECT_EQ(WordAt(archive, 8), input.size());
@@ -315,10 +308,10 @@ TEST_P(CorpusRoundTrip, WithAndWithoutTheRunTransform) {
       const uint32_t literals = runTransform ? WordAt(archive, 16) : static_cast<uint32_t>(input.size());
       EXPECT_EQ(archive.size(), header + (runTransform ? WordAt(archive, 20) : 0) + literals);
     }
-    const YurnRun decode = RunYurn({dir / "archive", dir / "restored"});
+    const YurnRun decode = RunYurn({dir / name, dir / (name + ".out")});
     ASSERT_TRUE(decode.exited && decode.exitCode == 0) << decode.err;
     EXPECT_TRUE(Contains(decode.err, "CRC32 checked Ok\n"));
-    EXPECT_TRUE(ReadBytes(dir / "restored") == input) << "restored bytes differ";
+    EXPECT_TRUE(ReadBytes(dir / (name + ".out")) == input) << "restored bytes differ";
   }
 }
 

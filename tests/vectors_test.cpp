@@ -2,52 +2,14 @@
 // write its archive byte for byte, and its archive must restore its input.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "helpers/manifest.h"
 #include "helpers/run_yurn.h"
 
 namespace {
-
-// Until the PPM and LZP coders are in the program, only archives that need no coder can be
-// reproduced: stored ones (coder 255) and those of fewer than 8 literals. Once the coders
-// have landed this is true and every row is checked.
-constexpr bool kEveryCoderInProgram = true;
-
-struct VectorRow {
-  std::string input;         // relative to the shared directory
-  std::vector<std::string> flags;
-  std::string precondition;  // or empty
-  std::string archive;
-  size_t archiveBytes;
-};
-
-// Names the row in test listings.
-void PrintTo(const VectorRow& row, std::ostream* os) { *os << row.archive; }
-
-std::vector<VectorRow> ReadManifest() {
-  std::vector<VectorRow> rows;
-  std::istringstream manifest(ReadBytes(SharedDir() / "vectors/MANIFEST.tsv"));
-  for (std::string line; std::getline(manifest, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> fields;
-    std::istringstream columns(line);
-    for (std::string field; std::getline(columns, field, '\t');) fields.push_back(field);
-    if (fields.size() < 5) continue;
-    VectorRow row;
-    row.input = fields[0];
-    std::istringstream flags(fields[1]);
-    for (std::string flag; flags >> flag;) row.flags.push_back(flag);
-    row.precondition = fields[2];
-    row.archive = fields[3];
-    row.archiveBytes = std::stoul(fields[4]);
-    rows.push_back(row);
-  }
-  return rows;
-}
 
 uint32_t WordAt(const std::string& bytes, size_t offset) {
   uint32_t word = 0;
@@ -56,16 +18,6 @@ uint32_t WordAt(const std::string& bytes, size_t offset) {
 }
 
 size_t HeaderLength(uint8_t flags) { return 16 + ((flags & 4) != 0 ? 12 : 0) + ((flags & 2) != 0 ? 4 : 0); }
-
-// True for an archive whose body is the literal bytes themselves.
-bool ArchiveNeedsNoCoder(const std::string& archive) {
-  const uint8_t coder = static_cast<uint8_t>(archive[6]);
-  const uint8_t flags = static_cast<uint8_t>(archive[7]);
-  const uint32_t literals = (flags & 4) != 0 ? WordAt(archive, 16) : WordAt(archive, 8);
-  return coder == 255 || literals < 8;
-}
-
-bool RowIsChecked(const std::string& archive) { return kEveryCoderInProgram || ArchiveNeedsNoCoder(archive); }
 
 class Vector : public testing::TestWithParam<VectorRow> {
  protected:
@@ -89,46 +41,30 @@ class Vector : public testing::TestWithParam<VectorRow> {
   ScratchDir scratch_;
 };
 
+// The header and the packed run data are compared first (all but the coder byte, which the
+// stored fallback sets), so a difference there is told apart from one in the coded stream.
 TEST_P(Vector, WritesTheExpectedArchive) {
   const std::string expected = ReadBytes(Shared(GetParam().archive));
   ASSERT_EQ(expected.size(), GetParam().archiveBytes);
-  if (!RowIsChecked(expected)) GTEST_SKIP() << "coded archive: needs the coders";
+  const uint8_t flags = static_cast<uint8_t>(expected[7]);
+  const size_t prefix = HeaderLength(flags) + ((flags & 4) != 0 ? WordAt(expected, 20) : 0);
+  ASSERT_LE(prefix, expected.size());
   const std::string archive = Compress();
+  ASSERT_GE(archive.size(), prefix);
+  EXPECT_EQ(archive.substr(0, 6), expected.substr(0, 6));
+  EXPECT_TRUE(archive.compare(7, prefix - 7, expected, 7, prefix - 7) == 0) << "header or run data differ";
   ASSERT_EQ(archive.size(), expected.size());
   EXPECT_TRUE(archive == expected) << "archive bytes differ";
 }
 
 TEST_P(Vector, RestoresTheInput) {
-  const std::string expected = ReadBytes(Shared(GetParam().archive));
-  if (!RowIsChecked(expected)) GTEST_SKIP() << "coded archive: needs the coders";
   const YurnRun run = RunYurn(WithPrecondition({Shared(GetParam().archive), scratch_ / "restored"}));
   ASSERT_TRUE(run.exited && run.exitCode == 0) << run.err;
   EXPECT_NE(run.err.find("CRC32 checked Ok"), std::string::npos);
   EXPECT_TRUE(ReadBytes(scratch_ / "restored") == ReadBytes(Shared(GetParam().input))) << "restored bytes differ";
 }
 
-// The header and the packed run data come before any coder's output, so every row agrees on
-// them already: all but the coder byte, through the end of the run data.
-TEST_P(Vector, WritesTheExpectedHeaderAndRunData) {
-  const std::string expected = ReadBytes(Shared(GetParam().archive));
-  const uint8_t flags = static_cast<uint8_t>(expected[7]);
-  const size_t header = HeaderLength(flags);
-  const size_t prefix = header + ((flags & 4) != 0 ? WordAt(expected, 20) : 0);
-  ASSERT_LE(prefix, expected.size());
-  const std::string archive = Compress();
-  ASSERT_GE(archive.size(), prefix);
-  EXPECT_EQ(archive.substr(0, 6), expected.substr(0, 6));
-  EXPECT_TRUE(archive.compare(7, prefix - 7, expected, 7, prefix - 7) == 0) << "header or run data differ";
-}
-
-std::string RowName(const testing::TestParamInfo<VectorRow>& info) {
-  std::string name = info.param.archive.substr(info.param.archive.rfind('/') + 1);
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  }
-  return name;
-}
-
-INSTANTIATE_TEST_SUITE_P(Manifest, Vector, testing::ValuesIn(ReadManifest()), RowName);
+INSTANTIATE_TEST_SUITE_P(Manifest, Vector, testing::ValuesIn(ReadManifest()),
+                         [](const testing::TestParamInfo<VectorRow>& info) { return VectorRowName(info.param); });
 
 }  // namespace

@@ -9,16 +9,10 @@
 #include "driver/coder_table.h"
 #include "driver/crc32.h"
 #include "driver/trial_modes.h"
-#include "driver/trial_runner.h"
 #include "lzp/lzp_array_coder.h"
 #include "runtrans/run_transform.h"
 
 namespace {
-
-// Model memory a trial may need per literal, beyond its output area: what high-entropy data
-// costs, the worst case.
-constexpr uint64_t kTrialBytesPerLiteral = 320;
-constexpr uint64_t kTrialFixedBytes = 8u << 20;
 
 int CheckCompressArguments(const ApiCall& call, const void* src, size_t size, const void* dst,
                            size_t* archiveSize) {
@@ -69,23 +63,6 @@ uint32_t EncodeLiterals(const ApiCall& call, const LiteralStage& stage, uint8_t*
                               options.lru ? 1 : 0, env);
 }
 
-BestCoder ChooseBestCoder(const ApiCall& call, const LiteralStage& stage, uint64_t codedCapacity, bool* lzp) {
-  const yurn_options& options = call.options();
-  const TrialInput trial = {options.name != nullptr ? options.name : "",
-                            stage.length,
-                            stage.literals(),
-                            stage.literalCount,
-                            stage.packedSize,
-                            codedCapacity,
-                            options.precondition,
-                            static_cast<uint32_t>(options.precondition_size),
-                            options.lru ? 1 : 0,
-                            call.report(),
-                            TrialThreads(kNumCoders, options.threads, options.memory_budget,
-                                         codedCapacity + kTrialFixedBytes + kTrialBytesPerLiteral * stage.literalCount)};
-  return Trial_BestCoder(trial, lzp);
-}
-
 int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_t capacity, size_t* archiveSize) {
   if (const int status = CheckCompressArguments(call, src, size, dst, archiveSize)) return status;
   const yurn_options& options = call.options();
@@ -112,7 +89,7 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
   if (stage.literalCount > 0) {
     bool kept = false;
     if (options.best_coder) {
-      BestCoder best = ChooseBestCoder(call, stage, codedCapacity, &lzp);
+      BestCoder best = Trial_BestCoder(LiteralStage_Trials(call, stage, codedCapacity, kNumCoders), &lzp);
       coder = best.coder;
       if (best.size != 0) {
         // The winner's stream, and its report, are what coding the literals once more would give.
@@ -154,6 +131,8 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
 }  // namespace
 
 size_t yurn_compress_bound(size_t size) {
+  // Inputs of 4 GiB or more are refused; their bound saturates instead of wrapping around.
+  if (static_cast<uint64_t>(size) > UINT32_MAX) return SIZE_MAX;
   // Stored data is never longer than the input, and the run data never longer than its bound.
   const uint64_t bound = kLongestHeader + static_cast<uint64_t>(size) + RunTransform_PackedBound(size);
   return bound > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bound);

@@ -2,7 +2,17 @@
 
 #include <cstring>
 
+#include "driver/trial_runner.h"
 #include "runtrans/run_transform.h"
+
+namespace {
+
+// Model memory a trial may need per literal, beyond its output area: what high-entropy data
+// costs, the worst case.
+constexpr uint64_t kTrialBytesPerLiteral = 320;
+constexpr uint64_t kTrialFixedBytes = 8u << 20;
+
+}  // namespace
 
 int LiteralStage_Load(const ApiCall& call, const void* src, uint32_t n, uint64_t codedSize, LiteralStage* stage) {
   stage->data = DataBuffer(n);
@@ -27,4 +37,20 @@ int LiteralStage_Transform(const ApiCall& call, bool runTransform, LiteralStage*
   }
   if (result == 0) return call.Fail(YURN_INTERNAL_ERROR, "RunTransform failed");
   return YURN_OK;
+}
+
+TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, uint64_t outCapacity, int count) {
+  const yurn_options& options = call.options();
+  const uint64_t bytesPerTrial = outCapacity + kTrialFixedBytes + kTrialBytesPerLiteral * stage.literalCount;
+  return {options.name != nullptr ? options.name : "",
+          stage.length,
+          stage.literals(),
+          stage.literalCount,
+          stage.packedSize,
+          outCapacity,
+          options.precondition,
+          static_cast<uint32_t>(options.precondition_size),
+          options.lru ? 1 : 0,
+          call.report(),
+          TrialThreads(count, options.threads, options.memory_budget, bytesPerTrial)};
 }

@@ -99,9 +99,8 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
   }
 
   const uint32_t n = header.originalLength;
-  if (capacity < n || (dst == nullptr && n != 0)) {
-    return call.Fail(YURN_OUTPUT_TOO_SMALL, "the restored data does not fit the output buffer");
-  }
+  if (dst == nullptr && n != 0) return call.Fail(YURN_BAD_OPTIONS, "null buffer");
+  if (capacity < n) return call.Fail(YURN_OUTPUT_TOO_SMALL, "the restored data does not fit the output buffer");
   const bool runTransform = (header.flags & kFlagRunTransform) != 0;
   const uint32_t literalCount = runTransform ? header.literalCount : n;
   const uint32_t packedSize = runTransform ? header.packedSize : 0;

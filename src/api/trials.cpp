@@ -4,14 +4,11 @@
 #include "api/literal_stage.h"
 #include "driver/coder_table.h"
 #include "driver/trial_modes.h"
-#include "driver/trial_runner.h"
 
 namespace {
 
 // Trial output room: the coded stream of every coder fits it, run data or not.
 constexpr uint64_t kTrialSpare = 210000;
-constexpr uint64_t kTrialBytesPerLiteral = 320;
-constexpr uint64_t kTrialFixedBytes = 8u << 20;
 
 enum class TrialMode { kAllCoders, kTune };
 
@@ -28,19 +25,8 @@ int RunTrials(const ApiCall& call, const void* src, size_t size, TrialMode mode)
   if (const int status = LiteralStage_Load(call, src, n, outCapacity, &stage)) return status;
   if (const int status = LiteralStage_Transform(call, options.run_transform != 0, &stage)) return status;
 
-  const int trials = mode == TrialMode::kAllCoders ? kNumCoders : 6;
-  const TrialInput trial = {name,
-                            n,
-                            stage.literals(),
-                            stage.literalCount,
-                            stage.packedSize,
-                            outCapacity,
-                            options.precondition,
-                            static_cast<uint32_t>(options.precondition_size),
-                            options.lru ? 1 : 0,
-                            call.report(),
-                            TrialThreads(trials, options.threads, options.memory_budget,
-                                         outCapacity + kTrialFixedBytes + kTrialBytesPerLiteral * stage.literalCount)};
+  // A tuning row codes about six values at once.
+  const TrialInput trial = LiteralStage_Trials(call, stage, outCapacity, mode == TrialMode::kAllCoders ? kNumCoders : 6);
   if (mode == TrialMode::kTune) {
     Trial_Tune(trial, options.coder);
   } else {

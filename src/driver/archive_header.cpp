@@ -1,5 +1,6 @@
 #include "driver/archive_header.h"
 
+#include "driver/coder_table.h"
 #include "driver/stream_bound.h"
 #include "support/alloc.h"
 
@@ -93,7 +94,7 @@ const char* ArchiveHeader_Damage(const ArchiveHeader& header, uint64_t archiveLe
   }
   const uint64_t coded = body - packed;
   // Stored data, and fewer than 8 literals under any coder, are the literal bytes themselves.
-  if (header.coder == 255 || literals < 8) {
+  if (header.coder == kStoredCoder || literals < kMinCodedLiterals) {
     if (coded < literals) return "the stored literals are cut short";
     if (coded > literals) return "the stored literals are followed by extra bytes";
   } else if (literals > StreamBound_Literals(coded, (header.flags & kFlagLzp) != 0)) {

@@ -8,7 +8,6 @@
 namespace {
 
 constexpr uint32_t kAlphabetSize = 256;
-constexpr uint32_t kShortInput = 8;         // shorter inputs are copied, not coded
 constexpr uint32_t kPreconditionSkip = 8;   // the first bytes of precondition data are history only
 constexpr uint32_t kProgressMask = 1024 - 1;
 
@@ -56,7 +55,7 @@ PPMcoder* StartModel(FastArith* arith, const uint8_t* data, CoderInit init, cons
 uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCapacity, uint32_t count,
                               CoderEncode encode, CoderInit init, const uint8_t* precondition,
                               uint32_t preconditionLength, int32_t lruFlag, const CoderEnv& env) {
-  if (count < kShortInput) {
+  if (count < kMinCodedLiterals) {
     if (outCapacity < count) return count + 1;
     CopyBytes(out, data, count);
     return count;
@@ -103,7 +102,7 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
 int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapacity, uint32_t count,
                          CoderDecode decode, CoderInit init, const uint8_t* precondition,
                          uint32_t preconditionLength, int32_t lruFlag, const CoderEnv& env) {
-  if (count < kShortInput) {
+  if (count < kMinCodedLiterals) {
     // Bytes missing from a truncated stream read as zero, like the coded stream's tail.
     const uint32_t present = codedCapacity < count ? static_cast<uint32_t>(codedCapacity) : count;
     CopyBytes(data, coded, present);

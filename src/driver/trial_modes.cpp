@@ -68,6 +68,15 @@ uint32_t EncodeLogged(const TrialInput& input, int coder, const ScoreWeights& we
   }
 }
 
+// The LOE coders take longest, then the fixed orders from the highest down: started in this
+// order, the short trials fill the threads the long ones leave free.
+std::vector<int> SlowestCodersFirst() {
+  std::vector<int> order;
+  for (int coder = kFirstLoeCoder; coder < kNumCoders; ++coder) order.push_back(coder);
+  for (int coder = 0; coder < kFirstLoeCoder; ++coder) order.push_back(coder);
+  return order;
+}
+
 std::vector<std::unique_ptr<TrialLog>> MakeLogs(int count) {
   std::vector<std::unique_ptr<TrialLog>> logs;
   for (int i = 0; i < count; ++i) logs.push_back(std::make_unique<TrialLog>());
@@ -152,7 +161,7 @@ BestCoder Trial_BestCoder(const TrialInput& input, bool* lzpFlag) {
       logs[at].reset();
     }
   };
-  ForEachTrial(kNumCoders, input.threads, work, done);
+  ForEachTrial(kNumCoders, input.threads, work, done, SlowestCodersFirst());
   Report_StatusF(report, "Coder %d chosen\n", best.coder);
   return best;
 }

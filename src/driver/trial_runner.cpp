@@ -44,7 +44,8 @@ void RunInTurn(int count, const std::function<void(int)>& work, const std::funct
 
 }  // namespace
 
-void ForEachTrial(int count, int threads, const std::function<void(int)>& work, const std::function<void(int)>& done) {
+void ForEachTrial(int count, int threads, const std::function<void(int)>& work, const std::function<void(int)>& done,
+                  const std::vector<int>& startOrder) {
   if (threads <= 1 || count <= 1) {
     RunInTurn(count, work, done);
     return;
@@ -54,7 +55,8 @@ void ForEachTrial(int count, int threads, const std::function<void(int)>& work, 
   std::vector<char> finished(static_cast<size_t>(count), 0);
   std::atomic<int> next{0};
   auto worker = [&] {
-    for (int i; (i = next.fetch_add(1)) < count;) {
+    for (int k; (k = next.fetch_add(1)) < count;) {
+      const int i = startOrder.empty() ? k : startOrder[static_cast<size_t>(k)];
       work(i);
       {
         std::lock_guard<std::mutex> lock(mutex);

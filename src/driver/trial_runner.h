@@ -40,9 +40,11 @@ class TrialLog {
 
 // Calls work(i) for i = 0..count-1 on up to threads threads (the calling thread only waits),
 // and done(i) on the calling thread in order of i, each once work(i) and done(i - 1) have
-// returned. With one thread, or when no thread can be started, runs work(i), done(i) in turn
-// on the calling thread. work must not throw.
-void ForEachTrial(int count, int threads, const std::function<void(int)>& work, const std::function<void(int)>& done);
+// returned. Trials start in the order of startOrder (a permutation of 0..count-1; empty: in
+// order of i), so the longest can go first. With one thread, or when no thread can be started,
+// runs work(i), done(i) in turn on the calling thread. work must not throw.
+void ForEachTrial(int count, int threads, const std::function<void(int)>& work, const std::function<void(int)>& done,
+                  const std::vector<int>& startOrder = {});
 
 // Threads for count trials: at most wanted (0: one per core), at most count, and no more than
 // memoryBudget / bytesPerTrial when a budget is set; at least one.

@@ -7,22 +7,21 @@
 
 namespace {
 
-// The chain of orders, highest first; index kChainLength stands for the order-0 model.
-constexpr int kChainLength = 6;
-constexpr int kChain[kChainLength + 1] = {8, 5, 4, 3, 2, 1, 0};
+// The order at index i of the chain; index kChainLength stands for the order-0 model.
+constexpr int ChainOrder(int i) { return i < kChainLength ? kChainOrders[i] : 0; }
 
 // Order 0 is scored from fixed inputs, whatever the order-0 model holds.
 constexpr int32_t kOrder0P = 64;
 constexpr int32_t kOrder0E = 32;
 
-// Index into kChain of the entry order. Scores compare unsigned, so a negative score ranks
+// Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
 // above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
 // order, met first.
 int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
   int bestIndex = 0;
   uint32_t bestScore = 0;
   for (int i = 0; i < kChainLength; ++i) {
-    const int order = kChain[i];
+    const int order = ChainOrder(i);
     const LOE_Inputs in =
         LOE_ScoreContext(coder->tables[order], ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
     const uint32_t s = score(in.P, in.E, coder->weights);
@@ -38,7 +37,7 @@ int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_
 // The orders above the entry order are not coded in; they learn the byte, lowest first.
 void UpdateSkippedOrders(PPMcoder* coder, int entryIndex, uint32_t symbol, uint32_t cntx1, uint32_t cntx2) {
   for (int i = entryIndex - 1; i >= 0; --i) {
-    const int order = kChain[i];
+    const int order = ChainOrder(i);
     ContextTable_Update(coder->tables[order], symbol, ContextFirstKey(order, cntx1),
                         ContextSecondKey(order, cntx2));
   }
@@ -47,7 +46,7 @@ void UpdateSkippedOrders(PPMcoder* coder, int entryIndex, uint32_t symbol, uint3
 }  // namespace
 
 int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
-  return kChain[ChooseEntryIndex(coder, cntx1, cntx2, score)];
+  return ChainOrder(ChooseEntryIndex(coder, cntx1, cntx2, score));
 }
 
 void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,
@@ -59,7 +58,7 @@ void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2
   const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
-    const int order = kChain[i];
+    const int order = ChainOrder(i);
     if (ContextTable_Encode(coder->tables[order], symbol, ContextFirstKey(order, cntx1),
                             ContextSecondKey(order, cntx2), exclusion) == 1)
       break;
@@ -78,7 +77,7 @@ uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
   const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
-    const int order = kChain[i];
+    const int order = ChainOrder(i);
     if (ContextTable_Decode(coder->tables[order], &symbol, ContextFirstKey(order, cntx1),
                             ContextSecondKey(order, cntx2), exclusion) != 0)
       break;
@@ -89,7 +88,7 @@ uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
 
   // Every order passed on the way down holds a pending entry for the byte; fill them lowest
   // first, as the encoder added the byte to them.
-  for (int j = i - 1; j >= entryIndex; --j) ContextTable_SetPending(coder->tables[kChain[j]], symbol);
+  for (int j = i - 1; j >= entryIndex; --j) ContextTable_SetPending(coder->tables[ChainOrder(j)], symbol);
 
   UpdateSkippedOrders(coder, entryIndex, symbol, cntx1, cntx2);
   return symbol;

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kMinCodedLength = 8;
 constexpr uint32_t kProgressStep = 1000;
 constexpr int32_t kAlphabetSize = 256;
 
@@ -110,7 +109,7 @@ bool FinishCoder(LZPRun* run) {
 
 uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCapacity, uint32_t n,
                               CoderEncode encode, CoderInit init, const CoderEnv& env) {
-  if (n < kMinCodedLength) {
+  if (n < kMinCodedLiterals) {
     if (n > outCapacity) return n + 1;
     CopyBytes(out, data, n);
     return n;
@@ -164,7 +163,7 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
 
 int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapacity, uint32_t n,
                          CoderDecode decode, CoderInit init, const CoderEnv& env) {
-  if (n < kMinCodedLength) {
+  if (n < kMinCodedLiterals) {
     if (n > codedCapacity) {
       Report_Line(env.report, "\nLZP: coded data too short!\n");
       return 0;

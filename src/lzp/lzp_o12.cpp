@@ -4,15 +4,11 @@
 
 #include "lzp/lzp_length_coder.h"
 #include "support/alloc.h"
+#include "support/history_pad.h"
 
 namespace {
 
 constexpr uint32_t kInitialIndexSlots = 1024;
-
-uint32_t WordBefore(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
-         (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
-}
 
 uint16_t* NewCountTable(uint16_t start) {
   auto* table = static_cast<uint16_t*>(AllocClear(kLZPLengthModels * sizeof(uint16_t), 0));
@@ -118,9 +114,9 @@ void LZPo12_Discard(LZPo12* state) { ReleaseState(state); }
 
 LZPContextKey LZPo12_KeyOf(const uint8_t* p) {
   LZPContextKey key;
-  key.w1 = WordBefore(p);
-  key.w2 = WordBefore(p - 4);
-  key.w3 = WordBefore(p - 8);
+  key.w1 = ContextWord(p);
+  key.w2 = ContextWord(p - 4);
+  key.w3 = ContextWord(p - 8);
   // The w2 terms rotate it by 17; the w3 terms are deliberately not a rotation.
   key.hash = key.w1 ^ (key.w2 << 17) ^ (key.w2 >> 15) ^ (key.w3 << 17) ^ (key.w3 >> 25);
   key.bucketIndex = ((key.hash >> 16) ^ key.hash) & 0xFFFF;

@@ -14,7 +14,7 @@
 constexpr uint32_t kLZPHashHeads = 65536;
 constexpr uint32_t kLZPLengthModels = 32;
 constexpr uint32_t kLZPMinMatch = 64;
-constexpr int32_t kLZPErrorAllocation = 9;
+constexpr int32_t kLZPErrorAllocation = kPoolErrorCode;
 
 // One per distinct hash value in use.
 struct LZPBucket {

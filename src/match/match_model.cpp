@@ -41,11 +41,11 @@ MatchFound FindWithFastSearch(MatchModel* model, const uint8_t* p) {
   MatchModelImpl* impl = model->impl;
   const PoolHandle fresh = MemPool_Alloc(impl->entryPool, true);
   if (fresh == kNoItem) {
-    model->errorCode = 9;
+    model->errorCode = kPoolErrorCode;
     return MatchFound{kNoItem, 0, 0};
   }
   const MatchFound found = MatchFastSearch_Find(impl->fast, impl, p, fresh);
-  if (impl->fast->failed != 0) model->errorCode = 9;
+  if (impl->fast->failed != 0) model->errorCode = kPoolErrorCode;
   return found;
 }
 
@@ -101,7 +101,7 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
     if (!forced && MatchPlainWalk_Find(impl, model->bufferStart, p, limit, &model->errorCode, &found)) return found;
     if (!SwitchToFastSearch(model)) {
       // No memory for the fast search: carry on with the plain walk, unbounded.
-      model->errorCode = 9;
+      model->errorCode = kPoolErrorCode;
       MatchPlainWalk_Find(impl, model->bufferStart, p, UINT64_MAX, &model->errorCode, &found);
       return found;
     }

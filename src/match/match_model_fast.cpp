@@ -109,24 +109,8 @@ void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   if ((e->flags & kEntryIrregular) != 0) LinkIrregular(fast, impl, entry);
 }
 
-// Common length of the histories before older and newer, of which `known` bytes agree,
-// where `limit` is at least the true length (so the result is exact and can be kept).
 uint32_t ExactCommonLength(MatchFastSearch* fast, uint32_t older, uint32_t newer, uint32_t known, uint32_t limit) {
-  const uint8_t* start = fast->bufferStart;
-  uint32_t length;
-  const uint32_t gap = newer - fast->newerPos;
-  if (fast->newerPos != 0 && newer > fast->newerPos && older > fast->olderPos && older - fast->olderPos == gap) {
-    // The new histories are the old ones with `gap` bytes more.
-    length = MatchCommonLength(start, start + older, start + newer, gap);
-    if (length == gap) length += fast->agreeing;
-    if (length > limit) length = limit;
-  } else {
-    length = MatchCommonLengthFrom(start, start + older, start + newer, known, limit);
-  }
-  fast->olderPos = older;
-  fast->newerPos = newer;
-  fast->agreeing = length;
-  return length;
+  return MatchCommonLengths_Exact(&fast->lengths, older, newer, known, limit);
 }
 
 // --- the three kinds of candidates -------------------------------------------------------
@@ -200,7 +184,7 @@ MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart) {
   fast->cluster.depth = kClusterDepth;
   fast->capped.depth = kCappedDepth;
   fast->sam = SuffixAutomaton_Create();
-  if (fast->sam == nullptr) {
+  if (!MatchCommonLengths_Init(&fast->lengths, bufferStart) || fast->sam == nullptr) {
     MatchFastSearch_Free(fast);
     return nullptr;
   }
@@ -212,11 +196,13 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
   SuffixAutomaton_Free(fast->sam);
   FreeMem(fast->irregularKeys);
   FreeMem(fast->irregularHeads);
+  MatchCommonLengths_Free(&fast->lengths);
   FreeMem(fast);
 }
 
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
-  return sizeof(MatchFastSearch) + SuffixAutomaton_BytesReserved(fast->sam) +
+  return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() +
+         SuffixAutomaton_BytesReserved(fast->sam) +
          static_cast<uint64_t>(fast->irregularCap) * 8;
 }
 

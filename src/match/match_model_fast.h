@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "match/match_common_length.h"
 #include "match/match_model_impl.h"
 #include "match/match_suffix_automaton.h"
 
@@ -20,11 +21,7 @@ struct MatchFastSearch {
   uint32_t irregularCap;         // power of two
   uint32_t irregularCount;
   int32_t failed;
-  // The last common length measured: the histories before olderPos and newerPos agree for
-  // exactly `agreeing` bytes. A later pair at the same distance extends it cheaply.
-  uint32_t olderPos;
-  uint32_t newerPos;
-  uint32_t agreeing;
+  MatchCommonLengths lengths;    // common lengths measured lately
 };
 
 MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart);

@@ -76,7 +76,7 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
                          int32_t* errorCode, MatchFound* found) {
   *found = MatchFound{kNoItem, 0, 0};
   if (2 * (impl->contextCount + 1) > (1u << impl->contextBits) && !GrowContexts(impl, bufferStart)) {
-    *errorCode = 9;
+    *errorCode = kPoolErrorCode;
     return true;
   }
   PoolHandle* slot = ContextSlot(impl, bufferStart, p);
@@ -98,7 +98,7 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
   impl->work = work;
   const PoolHandle e = MemPool_Alloc(impl->entryPool, true);
   if (e == kNoItem) {
-    *errorCode = 9;
+    *errorCode = kPoolErrorCode;
     *found = MatchFound{kNoItem, 0, found->maxLen};
     return true;
   }

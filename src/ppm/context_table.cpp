@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr int32_t kErrorPool = 9;
 constexpr int32_t kErrorNoSymbol = 3;
 constexpr int32_t kErrorNoPending = 4;
 // Escape counts that halve a context: after an escape while coding, and in update-only steps.
@@ -15,27 +14,15 @@ constexpr uint32_t kUpdateEscapeLimit = 11;
 // What a decode yields when a damaged stream names no symbol of the context.
 constexpr uint32_t kNoSymbol = 0x10000;
 
-inline uint32_t BucketOf(uint32_t firstKey) { return (firstKey ^ (firstKey >> 9)) & (kContextBuckets - 1); }
-
 inline SymbolNode* SymbolAt(const ContextTable* table, PoolHandle h) {
   return const_cast<SymbolNode*>(ContextTable_Symbol(table, h));
 }
 inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
   return &MemPool_Item<ContextRecord>(table->pools->contextPool, h)->context;
 }
-inline KeyNode* KeyAt(const ContextTable* table, PoolHandle h) {
-  return MemPool_Item<KeyNode>(table->pools->keyPool, h);
-}
-
-struct ContextPlace {
-  PoolHandle key;      // KeyNode of the first key, or kNoItem
-  PoolHandle context;  // ContextNode of both keys, or kNoItem
-};
-
 constexpr uint32_t kInitialIndexSlots = 1024;
 
 inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
-inline uint32_t KeyHash(uint32_t firstKey) { return HandleIndex_Hash(firstKey, 0x5BD1E995u); }
 
 // A byte looks up the same context several times (scoring, coding, updating); the last one
 // found is remembered. Contexts are never removed or moved, so a remembered handle stays valid.
@@ -54,27 +41,11 @@ PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t se
   return found;
 }
 
-PoolHandle FindKey(const ContextTable* table, uint32_t firstKey) {
-  return HandleIndex_Find(&table->keyIndex, KeyHash(firstKey),
-                          [&](PoolHandle h) { return KeyAt(table, h)->firstKey == firstKey; });
-}
-
-// The one place where a context is looked up by its keys. The indexes hold exactly the nodes
-// of the chains, and keys are unique there, so this is the node a walk of the chains finds.
-ContextPlace LocateContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const PoolHandle context = FindContext(table, firstKey, secondKey);
-  if (context != kNoItem) return {kNoItem, context};
-  return {FindKey(table, firstKey), kNoItem};
-}
-
-bool ReserveIndexes(ContextTable* table, bool newKey) {
-  const bool contextRoom = HandleIndex_Reserve(&table->contextIndex, [&](PoolHandle h) {
+bool ReserveIndex(ContextTable* table) {
+  return HandleIndex_Reserve(&table->contextIndex, [&](PoolHandle h) {
     const ContextNode* context = ContextAt(table, h);
     return ContextHash(context->firstKey, context->secondKey);
   });
-  return contextRoom && (!newKey || HandleIndex_Reserve(&table->keyIndex, [&](PoolHandle h) {
-                           return KeyHash(KeyAt(table, h)->firstKey);
-                         }));
 }
 
 inline void NoteCount(ContextNode* context, uint32_t count) {
@@ -96,7 +67,7 @@ PoolHandle NewSymbol(ContextTable* table, PoolHandle next, uint32_t symbol, bool
   const PoolHandle h = MemPool_Alloc(table->pools->symbolPool, true);
   if (h == kNoItem || (h & kInlineSymbol) != 0) {
     if (h != kNoItem) MemPool_Free(table->pools->symbolPool, h);
-    table->errorCode = kErrorPool;
+    table->errorCode = kPoolErrorCode;
     return kNoItem;
   }
   return FillSymbol(table, h, next, symbol, pending);
@@ -117,43 +88,29 @@ void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool 
 ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t symbol,
                             bool pending, bool* created) {
   *created = false;
-  const ContextPlace place = LocateContext(table, firstKey, secondKey);
-  if (place.context != kNoItem) return ContextAt(table, place.context);
-  const bool newKey = place.key == kNoItem;
-  // Every record is taken and the indexes have room before anything is linked, so a failure
+  const PoolHandle found = FindContext(table, firstKey, secondKey);
+  if (found != kNoItem) return ContextAt(table, found);
+  // The record is taken and the index has room before anything is linked, so a failure
   // leaves the table as it was.
-  const PoolHandle k = newKey ? MemPool_Alloc(table->pools->keyPool, true) : place.key;
-  PoolHandle c = k == kNoItem ? kNoItem : MemPool_Alloc(table->pools->contextPool, true);
+  PoolHandle c = MemPool_Alloc(table->pools->contextPool, true);
   if (c != kNoItem && (c & kInlineSymbol) != 0) {
     MemPool_Free(table->pools->contextPool, c);  // its symbol could not be named
     c = kNoItem;
   }
-  if (c == kNoItem || !ReserveIndexes(table, newKey)) {
-    if (newKey && k != kNoItem) MemPool_Free(table->pools->keyPool, k);
+  if (c == kNoItem || !ReserveIndex(table)) {
     if (c != kNoItem) MemPool_Free(table->pools->contextPool, c);
-    table->errorCode = kErrorPool;
+    table->errorCode = kPoolErrorCode;
     return nullptr;
   }
   const PoolHandle s = FillSymbol(table, c | kInlineSymbol, kNoItem, symbol, pending);
-  KeyNode* key = KeyAt(table, k);
-  if (newKey) {
-    PoolHandle& head = table->buckets[BucketOf(firstKey)];
-    key->next = head;
-    key->contexts = kNoItem;
-    key->firstKey = firstKey;
-    head = k;
-    HandleIndex_Insert(&table->keyIndex, KeyHash(firstKey), k);
-  }
   ContextNode* context = ContextAt(table, c);
   context->symbols = s;
-  context->next = key->contexts;
   context->secondKey = secondKey;
   context->total = 2;
   context->escapeCount = 1;
   context->firstKey = firstKey;
   context->numSymbols = 1;
   context->maxCount = 1;
-  key->contexts = c;
   HandleIndex_Insert(&table->contextIndex, ContextHash(firstKey, secondKey), c);
   *created = true;
   return context;
@@ -179,7 +136,7 @@ void ContextTable_Halve(ContextTable* table, ContextNode* context) {
       link = &node->next;
     } else {
       *link = next;
-      if ((h & kInlineSymbol) == 0 && MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kErrorPool;
+      if ((h & kInlineSymbol) == 0 && MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kPoolErrorCode;
     }
     h = next;
   }
@@ -222,8 +179,7 @@ ContextPools* ContextPools_Create() {
   if (pools == nullptr) return nullptr;
   pools->symbolPool = MemPool_Create(sizeof(SymbolNode), kPoolBlockItems, kPoolBlockItems);
   pools->contextPool = MemPool_Create(sizeof(ContextRecord), kPoolBlockItems, kPoolBlockItems);
-  pools->keyPool = MemPool_Create(sizeof(KeyNode), kPoolBlockItems, kPoolBlockItems);
-  if (pools->symbolPool == nullptr || pools->contextPool == nullptr || pools->keyPool == nullptr) {
+  if (pools->symbolPool == nullptr || pools->contextPool == nullptr) {
     ContextPools_Free(pools);
     return nullptr;
   }
@@ -234,7 +190,6 @@ void ContextPools_Free(ContextPools* pools) {
   if (pools == nullptr) return;
   MemPool_Destroy(pools->symbolPool);
   MemPool_Destroy(pools->contextPool);
-  MemPool_Destroy(pools->keyPool);
   FreeMem(pools);
 }
 
@@ -249,8 +204,7 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
   table->pendingSymbol = kNoItem;
   table->pools = pools;
   table->estimator = estimator;
-  if (!HandleIndex_Init(&table->contextIndex, kInitialIndexSlots) ||
-      !HandleIndex_Init(&table->keyIndex, kInitialIndexSlots)) {
+  if (!HandleIndex_Init(&table->contextIndex, kInitialIndexSlots)) {
     ContextTable_Free(table);
     return nullptr;
   }
@@ -260,14 +214,12 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
 void ContextTable_Free(ContextTable* table) {
   if (table == nullptr) return;
   HandleIndex_Free(&table->contextIndex);
-  HandleIndex_Free(&table->keyIndex);
   FreeMem(table);
 }
 
 uint64_t ContextTable_BytesReserved(const ContextTable* table) {
   if (table == nullptr) return 0;
-  return sizeof(ContextTable) + HandleIndex_BytesReserved(&table->contextIndex) +
-         HandleIndex_BytesReserved(&table->keyIndex);
+  return sizeof(ContextTable) + HandleIndex_BytesReserved(&table->contextIndex);
 }
 
 int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,

@@ -1,11 +1,9 @@
 // Order-n context tables (n = 1..8): every context of one order seen so far, its symbols and
-// counts. A first key picks a bucket and a KeyNode, a second key a ContextNode among those of
-// that KeyNode. Codes a symbol or an escape in one context (escapes through the shared
-// EscapeEstimator), decodes likewise, updates without coding and halves. Records come from the
-// three pools shared by all tables of one coder and link each other by pool handles; new
-// records go to the heads of their lists, and the symbol list order is part of the format.
-// Exact-key indexes beside the chains find a context or first key in O(1); keys are unique, so
-// they find the very node a walk of the chain would.
+// counts, found by its two keys through an exact-key index. Codes a symbol or an escape in one
+// context (escapes through the shared EscapeEstimator), decodes likewise, updates without
+// coding and halves. Records come from the pools shared by all tables of one coder and link
+// each other by pool handles; new symbols go to the head of their context's list, whose order
+// is part of the format.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +15,6 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
-constexpr uint32_t kContextBuckets = 16384;
-
 struct SymbolNode {
   PoolHandle next;
   uint16_t count;
@@ -27,11 +23,10 @@ struct SymbolNode {
 
 struct ContextNode {
   PoolHandle symbols;   // head of the SymbolNode list, newest first
-  PoolHandle next;      // next ContextNode with the same first key
   uint32_t secondKey;
   uint16_t total;       // escape count + sum of the symbol counts
   uint16_t escapeCount;
-  uint32_t firstKey;    // the KeyNode's key, for the exact-key index
+  uint32_t firstKey;
   uint16_t numSymbols;  // length of the symbol list
   uint16_t maxCount;    // largest count in the symbol list (0 when it is empty)
 };
@@ -45,16 +40,9 @@ struct ContextRecord {
 };
 constexpr PoolHandle kInlineSymbol = 0x80000000u;
 
-struct KeyNode {
-  PoolHandle next;      // next KeyNode of the same bucket
-  PoolHandle contexts;  // head of the ContextNode list, newest first
-  uint32_t firstKey;
-};
-
 struct ContextPools {
   MemPool* symbolPool;
   MemPool* contextPool;
-  MemPool* keyPool;
 };
 
 struct ContextTable {
@@ -66,9 +54,7 @@ struct ContextTable {
   ContextPools* pools;        // not owned
   EscapeEstimator* estimator; // not owned
   const ReportSink* report;   // not owned; null: silent
-  PoolHandle buckets[kContextBuckets];
   HandleIndex contextIndex;   // ContextNodes by both keys
-  HandleIndex keyIndex;       // KeyNodes by first key
   // The context found last, and its keys: a lookup cache that changes nothing observable.
   mutable PoolHandle lastContext;
   mutable uint32_t lastFirstKey;

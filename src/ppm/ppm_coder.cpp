@@ -74,7 +74,7 @@ int PPMcoder_AllComponentsSound(const PPMcoder* coder) {
 uint64_t PPMcoder_BytesReserved(const PPMcoder* coder) {
   const ContextPools* pools = coder->pools;
   uint64_t bytes = sizeof(PPMcoder) + MemPool_BytesReserved(pools->symbolPool) +
-                   MemPool_BytesReserved(pools->contextPool) + MemPool_BytesReserved(pools->keyPool);
+                   MemPool_BytesReserved(pools->contextPool);
   for (int n = 1; n <= kMaxOrder; ++n) {
     if (coder->tables[n] != nullptr) bytes += ContextTable_BytesReserved(coder->tables[n]);
   }
@@ -92,8 +92,7 @@ int PPMcoder_Finish(PPMcoder* coder) {
 // Preconditioning passes the unmasked context words to every order, and never visits orders
 // 7 and 6 even where they exist.
 void PPMcoder_Precondition(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2) {
-  static constexpr int kPreconditionOrders[] = {8, 5, 4, 3, 2, 1};
-  for (int order : kPreconditionOrders) {
+  for (int order : kChainOrders) {
     ContextTable* table = coder->tables[order];
     if (table == nullptr) continue;
     if (ContextTable_Update(table, symbol, cntx1, cntx2) != 0) return;

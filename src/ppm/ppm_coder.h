@@ -15,6 +15,12 @@
 #include "support/report_sink.h"
 
 constexpr int kMaxOrder = 8;
+// The chain of orders that coder 0, the LOE coders and preconditioning walk, highest first;
+// orders 7 and 6 are not in it.
+constexpr int kChainLength = 6;
+constexpr int kChainOrders[kChainLength] = {8, 5, 4, 3, 2, 1};
+// Every array driver stores fewer literals than this as they are, without coding them.
+constexpr uint32_t kMinCodedLiterals = 8;
 // Largest total of a context of orders 0..8 before it is halved (clamped to maxTotal).
 constexpr int32_t kOrderLimits[kMaxOrder + 1] = {8000, 8000, 16000, 24000, 32000, 64000, 64000, 64000, 64000};
 

@@ -2,6 +2,9 @@
 #include <vector>
 
 #include "driver/report.h"
+#include "program/output_file.h"
+#include "program/output_guard.h"
+#include "program/progress_line.h"
 #include "program/run_paths.h"
 #include "program/run_state.h"
 
@@ -11,10 +14,8 @@ void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
     std::fprintf(stderr, "No output specified, using %s\n", kDefaultEncodedName);
     outputName = kDefaultEncodedName;
   }
-  // The check comes before the output is created: a refused run leaves no file behind.
-  RefuseSameFileOrExit(outputName, settings.inputName, "input");
-  gRun.output = std::fopen(outputName, "wb");
-  if (gRun.output == nullptr) CleanupExit("Error creating output file");
+  GuardOutputOrExit(outputName, settings, false);
+  CreateOutputOrExit(outputName);
 
   const yurn_options options = RunOptions(settings);
   std::vector<uint8_t> archive;
@@ -29,14 +30,17 @@ void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
   const uint32_t ticks = TimerTicks() - start;
   if (status != YURN_OK) FailedCallExit(status);
 
-  if (!WriteExactly(gRun.output, archive.data(), archiveSize)) CleanupExit(kWriteError);
-  if (!CloseOutput()) CleanupExit(kWriteError);
+  WriteOutputOrExit(archive.data(), archiveSize);
+  CommitOutputOrExit();
 
   struct yurn_archive_info info;
   yurn_archive_info(archive.data(), archiveSize, &info);
   const uint32_t n = static_cast<uint32_t>(input.size());
-  std::printf("%-12s:", FileNamePart(settings.inputName));
-  std::fputs(RatioText(n, static_cast<uint32_t>(archiveSize - info.header_size)).c_str(), stdout);
-  std::printf(", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  ProgressLine_Clear(stderr);
+  std::FILE* result = ResultStream();
+  std::fprintf(result, "%-12s:", FileNamePart(settings.inputName));
+  std::fputs(RatioText(n, static_cast<uint32_t>(archiveSize - info.header_size)).c_str(), result);
+  std::fprintf(result, ", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  std::fflush(result);
   CleanupExit(nullptr);
 }

@@ -2,23 +2,25 @@
 
 #include <cstdio>
 
+#include "program/output_file.h"
+#include "program/progress_line.h"
 #include "program/run_state.h"
 
 namespace {
 
 void Status(void*, const char* text) {
+  ProgressLine_Clear(stderr);
   std::fputs(text, stderr);
   std::fflush(stderr);
 }
 
-void Progress(void*, uint64_t done, uint64_t total) {
-  std::fprintf(stderr, "%ld/%ld\r", static_cast<long>(done), static_cast<long>(total));
-  std::fflush(stderr);
-}
+void Progress(void*, uint64_t done, uint64_t total) { ProgressLine_Show(stderr, done, total); }
 
 void Table(void*, const char* text) {
-  std::fputs(text, stdout);
-  std::fflush(stdout);
+  ProgressLine_Clear(stderr);
+  std::FILE* result = ResultStream();
+  std::fputs(text, result);
+  std::fflush(result);
 }
 
 void KeepFailure(void*, const char* message) { gRun.failure = message; }

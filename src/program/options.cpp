@@ -87,6 +87,10 @@ const char* ParseFlag(const char* arg, Settings* settings, std::FILE* status) {
       settings->tuning = true;
       std::fprintf(status, "Tuning Config.. will take a while!\n");
       break;
+    case 'Y':
+      settings->replaceOutput = true;
+      std::fprintf(status, "option: replace an existing output file\n");
+      break;
     default:
       std::fprintf(status, "Unknown flag: %c\n", arg[1]);
       break;
@@ -99,7 +103,7 @@ const char* ParseFlag(const char* arg, Settings* settings, std::FILE* status) {
 const char* ParseArguments(int argc, char** argv, Settings* settings, std::FILE* status) {
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (arg[0] == '-') {
+    if (arg[0] == '-' && arg[1] != '\0') {
       if (const char* error = ParseFlag(arg, settings, status)) return error;
     } else if (settings->inputName == nullptr) {
       settings->inputName = arg;
@@ -147,5 +151,6 @@ void ShowHelp(const Settings& settings, std::FILE* status, std::FILE* keys) {
     std::fprintf(status, "\n");
   }
   std::fprintf(status, "LOE stands for Local Order Estimation, 8 >= Order >= 1\n");
+  std::fprintf(status, " -y       : replace an existing output file\n");
   std::fprintf(status, " -m<MiB>  : memory budget of the model (default: 3/4 of physical memory, -m0: none)\n");
 }

@@ -1,7 +1,8 @@
 // The command line: `[flags] <infile> <outfile>`. Only '-' starts a flag; its second
 // character picks the flag in either case and the rest of the argument belongs to it. File
-// names fill the input, then the output; further names are reported and dropped. Every flag
-// echoes itself on the status stream. The help screen lists the coders.
+// names fill the input, then the output; further names are reported and dropped; a lone "-" is
+// a name (standard input or output). Every flag echoes itself on the status stream. The help
+// screen lists the coders.
 #pragma once
 
 #include <cstdio>
@@ -19,6 +20,7 @@ struct Settings {
   bool allCoders = false;
   bool bestCoder = false;
   bool tuning = false;
+  bool replaceOutput = false;  // -y: an existing output file may be replaced
   const char* inputName = nullptr;
   const char* outputName = nullptr;
   bool modelBudgetGiven = false;  // -m<MiB>; otherwise three quarters of physical memory

@@ -4,6 +4,9 @@
 
 #include "driver/report.h"
 #include "program/decompare.h"
+#include "program/output_file.h"
+#include "program/output_guard.h"
+#include "program/progress_line.h"
 #include "program/run_paths.h"
 #include "program/run_state.h"
 
@@ -42,11 +45,8 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
     std::fprintf(stderr, "No output specified, using %s\n", kDefaultDecodedName);
     outputName = kDefaultDecodedName;
   }
-  // Creating the output would truncate these before they are read.
-  RefuseSameFileOrExit(outputName, settings.inputName, "input");
-  RefuseSameFileOrExit(outputName, settings.decompareName, "DeCompare");
-  gRun.output = std::fopen(outputName, "wb");
-  if (gRun.output == nullptr) CleanupExit("Error creating output file");
+  GuardOutputOrExit(outputName, settings, true);
+  CreateOutputOrExit(outputName);
 
   const uint64_t body = archive.size() - info.header_size;
   if ((info.flags & YURN_FLAG_LZP) != 0) std::fprintf(stderr, "LZP : ");
@@ -69,15 +69,18 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   const int status = yurn_restore(archive.data(), archive.size(), restored.data(), restored.size(), &restoredSize,
                                   &options);
   const uint32_t ticks = TimerTicks() - start;
-  // A restore that fails its CRC32 is written all the same, for inspection; the run fails.
+  // A restore that fails its CRC32 is kept all the same, for inspection; the run fails.
   if (status != YURN_OK && status != YURN_CRC_MISMATCH) FailedCallExit(status);
-  if (!WriteExactly(gRun.output, restored.data(), restoredSize)) CleanupExit(kWriteError);
-  if (!CloseOutput()) CleanupExit(kWriteError);
+  WriteOutputOrExit(restored.data(), restoredSize);
+  CommitOutputOrExit();
   if (status != YURN_OK) FailedCallExit(status);
 
   const uint32_t n = static_cast<uint32_t>(restoredSize);
-  std::printf("%-12s:", FileNamePart(settings.inputName));
-  std::fputs(RatioDecodedText(n, static_cast<uint32_t>(body)).c_str(), stdout);
-  std::printf(", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  ProgressLine_Clear(stderr);
+  std::FILE* result = ResultStream();
+  std::fprintf(result, "%-12s:", FileNamePart(settings.inputName));
+  std::fputs(RatioDecodedText(n, static_cast<uint32_t>(body)).c_str(), result);
+  std::fprintf(result, ", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  std::fflush(result);
   CleanupExit(nullptr);
 }

@@ -2,7 +2,9 @@
 #include <cstdlib>
 
 #include "program/console_report.h"
-#include "program/machine_memory.h"
+#include "program/machine_resources.h"
+#include "program/output_file.h"
+#include "program/progress_line.h"
 #include "program/run_paths.h"
 #include "program/run_state.h"
 
@@ -21,12 +23,15 @@ yurn_options RunOptions(const Settings& settings) {
   }
   options.name = settings.inputName;
   options.memory_budget = TrialMemoryBudget();
+  options.threads = UsableProcessors();
   options.model_memory_budget = settings.modelBudgetGiven ? settings.modelBudgetMiB << 20 : TrialMemoryBudget();
   return options;
 }
 
 void FailedCallExit(int status) {
   if (status == YURN_RUN_MODEL_FAULT) {
+    DiscardOutput();
+    ProgressLine_Clear(stderr);
     std::fputs(gRun.failure.c_str(), stderr);
     std::exit(1);
   }

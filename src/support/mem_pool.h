@@ -10,6 +10,9 @@
 using PoolHandle = uint32_t;
 constexpr PoolHandle kNoItem = 0;
 constexpr uint32_t kPoolBlockItems = 1024;
+// The error code a model component keeps when a pool (or another allocation of its) could not
+// supply or take back an item.
+constexpr int32_t kPoolErrorCode = 9;
 
 struct MemPool {
   int32_t itemSize;       // bytes per item, a multiple of 4

@@ -1,12 +1,15 @@
 #include "helpers/run_yurn.h"
 
 #include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -49,16 +52,36 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
   for (std::string& text : argvText) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  int terminal = -1;  // the pseudo-terminal's controlling side
+  int terminalSide = -1;
+  if (options.stderrTerminal && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty failed");
+  }
+  if (options.stderrTerminal) {
+    termios settings;
+    tcgetattr(terminalSide, &settings);
+    settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the text as written, line ends included
+    tcsetattr(terminalSide, TCSANOW, &settings);
+  }
+  int stdinPipe[2] = {-1, -1};
+  if (options.stdinBytes && pipe(stdinPipe) != 0) throw std::runtime_error("pipe failed");
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (options.stdinBytes) close(stdinPipe[1]);
+    if (options.stderrTerminal) close(terminal);
+    const int in = options.stdinBytes ? stdinPipe[0] : open("/dev/null", O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = options.stderrTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (options.stdoutClosed) close(1);
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
     if (options.addressSpaceLimit != 0) {
       const rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
@@ -68,12 +91,43 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     _exit(127);
   }
 
+  std::string terminalText;
+  std::thread terminalReader;
+  if (options.stderrTerminal) {
+    close(terminalSide);
+    // Reads until the program's side is closed by its exit (EIO on Linux).
+    terminalReader = std::thread([fd = terminal, &terminalText] {
+      char buffer[4096];
+      for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) terminalText.append(buffer, static_cast<size_t>(got));
+      close(fd);
+    });
+  }
+  std::thread feeder;
+  if (options.stdinBytes) {
+    close(stdinPipe[0]);
+    // A program that stops reading early closes the pipe: the write fails instead of raising SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    feeder = std::thread([fd = stdinPipe[1], &bytes = *options.stdinBytes] {
+      for (size_t done = 0; done < bytes.size();) {
+        const ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written <= 0) break;
+        done += static_cast<size_t>(written);
+      }
+      close(fd);
+    });
+  }
+
   YurnRun run;
+  bool signalSent = false;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   for (;;) {
     const pid_t done = waitpid(child, &status, WNOHANG);
     if (done == child) break;
+    if (options.signal != 0 && !signalSent && options.sendSignalWhen && options.sendSignalWhen()) {
+      kill(child, options.signal);
+      signalSent = true;
+    }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
@@ -82,6 +136,8 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
+  if (feeder.joinable()) feeder.join();
+  if (terminalReader.joinable()) terminalReader.join();
   if (!run.timedOut) {
     if (WIFEXITED(status)) {
       run.exited = true;
@@ -91,6 +147,6 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     }
   }
   run.out = ReadBytes(outPath);
-  run.err = ReadBytes(errPath);
+  run.err = options.stderrTerminal ? terminalText : ReadBytes(errPath);
   return run;
 }

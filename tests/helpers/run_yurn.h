@@ -1,10 +1,13 @@
 // Test helpers that run the built yurn program and handle its files: a scratch directory
 // removed afterwards, whole-file reads and writes, and one run of the program with its exit
-// status, signal and both output streams captured.
+// status, signal and both output streams captured; its standard input may come through a pipe,
+// and a signal may be sent to it once a condition holds.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,11 @@ struct YurnOptions {
   std::string workDir;              // empty: the test's own
   uint64_t addressSpaceLimit = 0;   // bytes; 0: none
   int timeoutSeconds = 300;
+  std::optional<std::string> stdinBytes = {};  // written into a pipe on standard input; none: /dev/null
+  int signal = 0;                         // sent once sendSignalWhen returns true (checked every 2 ms)
+  std::function<bool()> sendSignalWhen = {};
+  bool stdoutClosed = false;    // the program starts with descriptor 1 closed
+  bool stderrTerminal = false;  // standard error on a pseudo-terminal, which passes the text as it is
 };
 
 struct YurnRun {
@@ -40,7 +48,8 @@ struct YurnRun {
   std::string err;        // status stream
 };
 
-// Runs YURN_PROGRAM with the arguments (stdin empty), waiting at most the timeout.
+// Runs YURN_PROGRAM with the arguments, waiting at most the timeout. The program starts with the
+// default action for every signal, whatever the test process ignores.
 YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options = {});
 
 // The shared data directory (the corpus and the vectors).
