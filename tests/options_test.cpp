@@ -151,4 +151,29 @@ TEST(Arguments, BadCoderNumberEndsTheParse) {
   }
 }
 
+TEST(Arguments, MemoryBudgetInMebibytes) {
+  struct BudgetCase {
+    const char* flag;
+    bool accepted;
+    uint64_t mebibytes;
+  };
+  const BudgetCase cases[] = {{"-m0", true, 0},         {"-m1", true, 1},       {"-M4096", true, 4096},
+                              {"-m17592186044415", true, (uint64_t{1} << 44) - 1},
+                              {"-m17592186044416", false, 0}, {"-m", false, 0},  {"-m12a", false, 0},
+                              {"-m-1", false, 0},       {"-m 5", false, 0},     {"-mx", false, 0}};
+  for (const BudgetCase& c : cases) {
+    const Parsed p = Parse({c.flag, "in"});
+    if (!c.accepted) {
+      EXPECT_STREQ(p.error, kModelBudgetError) << c.flag;
+      EXPECT_FALSE(p.settings.modelBudgetGiven) << c.flag;
+      continue;
+    }
+    EXPECT_EQ(p.error, nullptr) << c.flag;
+    EXPECT_TRUE(p.settings.modelBudgetGiven) << c.flag;
+    EXPECT_EQ(p.settings.modelBudgetMiB, c.mebibytes) << c.flag;
+    EXPECT_EQ(p.echo, "option: memory budget " + std::to_string(c.mebibytes) + " MiB\n") << c.flag;
+  }
+  EXPECT_FALSE(Parse({"in"}).settings.modelBudgetGiven);
+}
+
 }  // namespace
