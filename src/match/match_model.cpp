@@ -123,9 +123,12 @@ void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
 void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
   MatchEntry* e = EntryOf(model, entry);
   e->minLen = static_cast<uint16_t>(length + kMatchWrongPenalty);
-  if (length >= kWrapsOnWrong && (e->flags & kEntryIrregular) == 0) {
+  MatchFastSearch* fast = model->impl->fast;
+  if ((e->flags & kEntryIrregular) != 0) {
+    if (fast != nullptr) MatchFastSearch_NoteMinLen(fast, model->impl, entry);
+  } else if (length >= kWrapsOnWrong) {
     e->flags |= kEntryIrregular;
-    if (model->impl->fast != nullptr) MatchFastSearch_NoteIrregular(model->impl->fast, model->impl, entry);
+    if (fast != nullptr) MatchFastSearch_NoteIrregular(fast, model->impl, entry);
   }
 }
 

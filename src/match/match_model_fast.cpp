@@ -50,14 +50,34 @@ PoolHandle* IrregularSlot(MatchFastSearch* fast, uint32_t hash, bool create) {
   }
 }
 
-// Links an irregular entry into its context's list, which stays newest first.
+// Irregular entries are listed per context and per class of their minLen (4096 lengths a
+// class), so a lookup visits only the classes its deepest match can reach. The class an
+// entry is listed in is kept in its flags.
+constexpr uint32_t kMinLenClassShift = 12;
+constexpr uint16_t kClassFlagShift = 1;
+
+uint32_t MinLenClass(uint32_t minLen) { return minLen >> kMinLenClassShift; }
+uint32_t ListedClass(const MatchEntry* e) { return (e->flags >> kClassFlagShift) & 0xF; }
+uint32_t IrregularKey(uint32_t hash, uint32_t minLenClass) { return hash + minLenClass * 0x9E3779B9u; }
+
+// Links an irregular entry into the list of its context and minLen class (newest first).
 void LinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  PoolHandle* link = IrregularSlot(fast, MatchHash(fast->bufferStart + e->pos), true);
+  const uint32_t minLenClass = MinLenClass(e->minLen);
+  PoolHandle* link = IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), minLenClass), true);
   if (link == nullptr) return;
   while (*link > entry) link = &MatchModel_EntryAt(impl, *link)->next;
   e->next = *link;
   *link = entry;
+  e->flags = static_cast<uint16_t>(kEntryIrregular | (minLenClass << kClassFlagShift));
+}
+
+void UnlinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  PoolHandle* link =
+      IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), ListedClass(e)), false);
+  while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryAt(impl, *link)->next;
+  if (link != nullptr && *link == entry) *link = e->next;
 }
 
 // --- the automaton, with the search's fields kept right across clones -------------------
@@ -165,27 +185,31 @@ MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHand
 // against the best so far (longer wins, the newer of equal lengths).
 void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest,
                          MatchFound* best) {
-  PoolHandle* head = IrregularSlot(fast, MatchHash(p), false);
-  if (head == nullptr) return;
-  for (PoolHandle w = *head; w != 0;) {
-    if (best->length == deepest && best->entry > w) return;
-    const MatchEntry* e = MatchModel_EntryAt(impl, w);
-    uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
-    const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
-    if (need < toBeat) need = toBeat;
-    if (need <= deepest) {
-      const uint32_t length = ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
-      if (length >= need) {
-        best->entry = w;
-        best->length = length;
+  // The best is the longest eligible match, the newest of equal ones, whatever the order of
+  // the visits; in each list only entries newer than a best of length `deepest` can win.
+  const uint32_t hash = MatchHash(p);
+  for (uint32_t minLenClass = 0; minLenClass <= MinLenClass(deepest); ++minLenClass) {
+    PoolHandle* head = IrregularSlot(fast, IrregularKey(hash, minLenClass), false);
+    if (head == nullptr) continue;
+    for (PoolHandle w = *head; w != 0;) {
+      if (best->length == deepest && best->entry > w) break;
+      const MatchEntry* e = MatchModel_EntryAt(impl, w);
+      uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
+      const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
+      if (need < toBeat) need = toBeat;
+      if (need <= deepest) {
+        const uint32_t length =
+            ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
+        if (length >= need) {
+          best->entry = w;
+          best->length = length;
+        }
       }
+      w = e->next;
     }
-    w = e->next;
   }
 }
 
-// Every entry matching at least 65535 bytes is eligible: the newest of those matching
-// `deepest` bytes, among the entries sharing the 65535 bytes before p.
 // The entries matching `deepest` bytes at the previous offset, newest first, are the chain
 // from the entry chosen there; the entry after the first of them whose next byte is this
 // offset's previous byte matches deepest + 1 here, and is the newest to do so when every
@@ -304,5 +328,12 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
 }
 
 void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  LinkIrregular(fast, impl, entry);
+}
+
+void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  const MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  if (MinLenClass(e->minLen) == ListedClass(e)) return;
+  UnlinkIrregular(fast, impl, entry);
   LinkIrregular(fast, impl, entry);
 }

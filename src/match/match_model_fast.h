@@ -44,4 +44,6 @@ void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t
 MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, PoolHandle fresh);
 // An entry's minLen wrapped after a wrong prediction.
 void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry);
+// The minLen of an entry already irregular changed.
+void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry);
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast);
