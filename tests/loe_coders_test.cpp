@@ -76,8 +76,8 @@ class LoeRun {
   int CountOf(int order, int i, uint8_t symbol) {
     const ContextNode* context = Context(order, i);
     if (context == nullptr) return -1;
-    for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_Symbol(table(order), h)->next) {
-      const SymbolNode* node = ContextTable_Symbol(table(order), h);
+    for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_NextSymbol(table(order), h)) {
+      const SymbolCount* node = ContextTable_Symbol(table(order), h);
       if (node->symbol == symbol) return node->count;
     }
     return 0;
@@ -124,8 +124,8 @@ TEST_F(LoeCoders, EscapeCountEntersTheEstimateTwice) {
   run.Learn(4, 0, 'a', 1);
   run.Learn(4, 0, 'b', 1);
   ContextNode* context = Editable(run.Context(4, 0));
-  for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_Symbol(run.table(4), h)->next) {
-    SymbolNode* node = const_cast<SymbolNode*>(ContextTable_Symbol(run.table(4), h));
+  for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_NextSymbol(run.table(4), h)) {
+    SymbolCount* node = const_cast<SymbolCount*>(ContextTable_Symbol(run.table(4), h));
     node->count = node->symbol == 'a' ? 5 : 3;
   }
   context->escapeCount = 2;
@@ -142,8 +142,8 @@ TEST_F(LoeCoders, EscapeCountBeyondTheEstimatorsClassesIsTakenAsItStands) {
   run.Learn(1, 0, 'a', 1);
   run.Learn(1, 0, 'b', 1);
   ContextNode* context = Editable(run.Context(1, 0));
-  for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_Symbol(run.table(1), h)->next) {
-    SymbolNode* node = const_cast<SymbolNode*>(ContextTable_Symbol(run.table(1), h));
+  for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_NextSymbol(run.table(1), h)) {
+    SymbolCount* node = const_cast<SymbolCount*>(ContextTable_Symbol(run.table(1), h));
     node->count = node->symbol == 'a' ? 4 : 10;
   }
   context->escapeCount = 6;

@@ -359,6 +359,16 @@ TEST(MatchModelDifferential, LongRepeatsWithShortFragments) {
     const EditedCopies c = LongRepeatsWithFragments(s.periodic, s.symbols, s.copies, s.fragments, ++seed);
     ExpectSameEverywhere({std::string("long repeats, ") + s.name, c.data, c.query}, {0});
   }
+  // Three copies of one block, each followed by another byte than the one before: past the
+  // end of the third, the newest entry of the deepest match is followed by the wrong byte and
+  // the older one by the right one. Every position is looked up.
+  const Bytes block = RandomAlphabet(80000, 4, 77);
+  Bytes data;
+  for (uint8_t follower : {'X', 'Y', 'X', 'Z'}) {
+    data.insert(data.end(), block.begin(), block.end());
+    data.insert(data.end(), 300, follower);
+  }
+  ExpectSameEverywhere({"copies with different followers", data, Every(data.size(), 1)}, {0});
 }
 
 Bytes ReadFile(const std::string& path) {

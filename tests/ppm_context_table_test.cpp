@@ -34,9 +34,9 @@ struct TableRig {
     SymbolList list;
     const ContextNode* c = ContextTable_Find(table, first, second);
     for (PoolHandle h = c ? c->symbols : kNoItem; h != kNoItem;) {
-      const SymbolNode* node = ContextTable_Symbol(table, h);
+      const SymbolCount* node = ContextTable_Symbol(table, h);
       list.push_back({node->symbol, node->count});
-      h = node->next;
+      h = ContextTable_NextSymbol(table, h);
     }
     return list;
   }
@@ -102,9 +102,9 @@ TEST(ContextTable, HalvingDropsCountsOfOneAndKeepsTheListOrder) {
   // Counts 5, 1, 2 in list order under escape count 20.
   PoolHandle h = c->symbols;
   for (uint16_t count : {5, 1, 2}) {
-    auto* node = const_cast<SymbolNode*>(ContextTable_Symbol(rig.table, h));
+    auto* node = const_cast<SymbolCount*>(ContextTable_Symbol(rig.table, h));
     node->count = count;
-    h = node->next;
+    h = ContextTable_NextSymbol(rig.table, h);
   }
   c->escapeCount = 20;
   c->total = 28;
@@ -238,7 +238,7 @@ TEST(ContextTable, TotalReachingTheLimitHalvesAtOnce) {
   TableRig rig(enc.arith(), 1);  // limit 8000
   rig.Teach({'a', 'b'}, kKey & 0xFF);
   ContextNode* c = rig.Context(kKey & 0xFF);
-  const_cast<SymbolNode*>(ContextTable_Symbol(rig.table, c->symbols))->count = 7995;  // b
+  const_cast<SymbolCount*>(ContextTable_Symbol(rig.table, c->symbols))->count = 7995;  // b
   c->total = 7998;                                                              // 2 + 7995 + 1
   EXPECT_EQ(rig.Encode('b', kKey & 0xFF), 1);
   EXPECT_EQ(c->total, 7999);

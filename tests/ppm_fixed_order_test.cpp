@@ -59,9 +59,9 @@ struct EntryRun {
       mix(c->total);
       mix(c->escapeCount);
       for (PoolHandle s = c->symbols; s != kNoItem;) {
-        const SymbolNode* node = ContextTable_Symbol(table, s);
+        const SymbolCount* node = ContextTable_Symbol(table, s);
         mix((uint64_t{node->symbol} << 16) | node->count);
-        s = node->next;
+        s = ContextTable_NextSymbol(table, s);
       }
     }
     return h;

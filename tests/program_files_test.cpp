@@ -86,6 +86,7 @@ struct RefusedRun {
   const char* what;
   std::vector<std::string> args;  // "@" names the existing output
   std::string message;
+  std::string stdinFile = {};
 };
 
 TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
@@ -112,6 +113,7 @@ TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
       {"the precondition file", {"-y", "-f@", "in.txt", "@"}, "Output file @ is the precondition file itself"},
       {"the precondition file of a restore", {"-y", "-f@", "a.yrn", "@"}, "Output file @ is the precondition file itself"},
       {"the input", {"-y", "@", "./@"}, "Output file ./@ is the input file itself"},
+      {"the file on standard input", {"-y", "-", "@"}, "Output file @ is the input file itself", "old.txt"},
       {"a header cut short", {"-y", "cut.yrn", "@"}, "Damaged archive: the header is cut short"},
       {"counts beyond the length", {"-y", "counts.yrn", "@"}, "Damaged archive: "},
       {"an unknown coder", {"-y", "coder.yrn", "@"}, "CoderNum out of valid range"},
@@ -129,7 +131,9 @@ TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
     }
     std::string message = c.message;
     if (message.find('@') != std::string::npos) message.replace(message.find('@'), 1, "old.txt");
-    const YurnRun run = Run(args);
+    YurnOptions options = Here();
+    options.stdinFile = c.stdinFile;
+    const YurnRun run = RunYurn(args, options);
     EXPECT_EQ(run.exitCode, 10) << run.err;
     EXPECT_TRUE(Contains(run.err, " Error : " + message)) << run.err;
     EXPECT_EQ(ReadBytes(Path("old.txt")), old);
@@ -288,6 +292,16 @@ TEST_F(ProgramFiles, ClosedStandardOutput) {
   EXPECT_TRUE(Contains(toStdout.err, "yurn: standard output: Bad file descriptor\n")) << toStdout.err;
 }
 
+// A regular file is read into a buffer of its length: 300 MiB fit under a 512 MiB address space,
+// where a buffer grown in doubling steps would not.
+TEST_F(ProgramFiles, AWholeFileIsReadIntoItsLengthOnce) {
+  Make("large.yrn", std::string("YURN\x08", 5));  // an archive of another version: read, then refused
+  fs::resize_file(Path("large.yrn"), 300u << 20);   // sparse
+  YurnOptions limited = Here();
+  limited.addressSpaceLimit = 512ull << 20;
+  ExpectError(RunYurn({"large.yrn", "o"}, limited), "File encoded by different version. Not compatible.");
+}
+
 // Files whose length seeking cannot tell are read to their end.
 TEST_F(ProgramFiles, ProcFileAsInput) {
   if (!fs::exists("/proc/version")) GTEST_SKIP() << "no /proc";
@@ -330,11 +344,11 @@ struct Interruption {
 
 class InterruptedRun : public testing::TestWithParam<Interruption> {
  protected:
-  // Large enough that coding lasts a second or more; the signal comes as soon as the temporary
-  // file exists. The archive is made only for the restore cases.
+  // Coding lasts about half a second, hundreds of times the 2 ms in which the signal follows
+  // the temporary file. The archive is made only for the restore cases.
   static void SetUpTestSuite() {
     dir_ = new ScratchDir;
-    WriteBytes(*dir_ / "big.txt", Text(2000000, 8));
+    WriteBytes(*dir_ / "big.txt", Text(500000, 8));
   }
   static void TearDownTestSuite() {
     delete dir_;

@@ -98,11 +98,34 @@ SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
   return 0;
 }
 
+// Stores an entry's cluster link, carving links up to it; false when memory ran out.
+bool SetClusterLink(MatchFastSearch* fast, PoolHandle entry, PoolHandle older) {
+  if (fast->clusterLinks == nullptr) {
+    if (older == 0) return true;
+    fast->clusterLinks = MemPool_Create(sizeof(PoolHandle), kPoolBlockItems, kPoolBlockItems);
+    if (fast->clusterLinks == nullptr) return false;
+    fast->clusterBase = entry - 1;
+  }
+  while (fast->clusterLinks->carved < entry - fast->clusterBase) {
+    if (MemPool_Alloc(fast->clusterLinks, true) == kNoItem) return false;
+  }
+  *MemPool_Item<PoolHandle>(fast->clusterLinks, entry - fast->clusterBase) = older;
+  return true;
+}
+
+PoolHandle ClusterLinkOf(const MatchFastSearch* fast, PoolHandle entry) {
+  if (fast->clusterLinks == nullptr || entry <= fast->clusterBase) return 0;
+  return *MemPool_Item<PoolHandle>(fast->clusterLinks, entry - fast->clusterBase);
+}
+
 void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   if (fast->cluster.state != 0) {
     SamState* c = SamAt(fast->sam, fast->cluster.state);
-    e->nextInCluster = c->newest;
+    if (!SetClusterLink(fast, entry, c->newest)) {
+      fast->failed = 1;
+      return;
+    }
     c->newest = entry;
   }
   if (fast->capped.state != 0) SamAt(fast->sam, fast->capped.state)->newest = entry;
@@ -163,16 +186,48 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
 
 // Every entry matching at least 65535 bytes is eligible: the newest of those matching
 // `deepest` bytes, among the entries sharing the 65535 bytes before p.
+// The entries matching `deepest` bytes at the previous offset, newest first, are the chain
+// from the entry chosen there; the entry after the first of them whose next byte is this
+// offset's previous byte matches deepest + 1 here, and is the newest to do so when every
+// offset since that entry has an entry of its own. 0 when that does not apply.
+PoolHandle ExtendedNewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t offset, uint32_t deepest) {
+  if (fast->lastNewestOfDeepest == 0 || fast->lastOffset + 1 != offset || fast->lastDeepest + 1 != deepest) return 0;
+  const uint32_t previous = fast->lastOffset;
+  const uint8_t byte = fast->bufferStart[previous];
+  for (PoolHandle i = fast->lastNewestOfDeepest; i != 0; i = ClusterLinkOf(fast, i)) {
+    const MatchEntry* e = MatchModel_EntryAt(impl, i);
+    if (e->pos + 1 < fast->consecutiveFrom) return 0;
+    if (e->pos < fast->lastDeepest ||
+        ExactCommonLength(fast, e->pos, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
+      continue;
+    if (fast->bufferStart[e->pos] != byte) continue;
+    const MatchEntry* following = MatchModel_EntryAt(impl, i + 1);
+    return following->pos == e->pos + 1 ? i + 1 : 0;
+  }
+  return 0;
+}
+
+// Every entry matching at least 65535 bytes is eligible: the newest of those matching
+// `deepest` bytes, among the entries sharing the 65535 bytes before p.
 MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest) {
+  const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
+  const PoolHandle extended = ExtendedNewestOfDeepest(fast, impl, offset, deepest);
+  if (extended != 0) return MatchFound{extended, deepest, 0};
   const SamState* c = SamAt(fast->sam, fast->cluster.state);
   for (PoolHandle i = c->newest; i != 0;) {
     const MatchEntry* e = MatchModel_EntryAt(impl, i);
-    if (e->pos >= deepest &&
-        ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), kClusterDepth, deepest) == deepest)
+    if (e->pos >= deepest && ExactCommonLength(fast, e->pos, offset, kClusterDepth, deepest) == deepest)
       return MatchFound{i, deepest, 0};
-    i = e->nextInCluster;
+    i = ClusterLinkOf(fast, i);
   }
   return MatchFound{0, 0, 0};
+}
+
+void NoteLookup(MatchFastSearch* fast, uint32_t offset, uint32_t deepest, PoolHandle newestOfDeepest) {
+  if (fast->lastOffset + 1 != offset || fast->consecutiveFrom == 0) fast->consecutiveFrom = offset;
+  fast->lastOffset = offset;
+  fast->lastDeepest = deepest;
+  fast->lastNewestOfDeepest = newestOfDeepest;
 }
 
 }  // namespace
@@ -194,6 +249,7 @@ MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart) {
 void MatchFastSearch_Free(MatchFastSearch* fast) {
   if (fast == nullptr) return;
   SuffixAutomaton_Free(fast->sam);
+  if (fast->clusterLinks != nullptr) MemPool_Destroy(fast->clusterLinks);
   FreeMem(fast->irregularKeys);
   FreeMem(fast->irregularHeads);
   MatchCommonLengths_Free(&fast->lengths);
@@ -201,7 +257,7 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
 }
 
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
-  return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() +
+  return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() + MemPool_BytesReserved(fast->clusterLinks) +
          SuffixAutomaton_BytesReserved(fast->sam) +
          static_cast<uint64_t>(fast->irregularCap) * 8;
 }
@@ -213,7 +269,6 @@ void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t
     if (fast->failed != 0) break;
     TakeInLeaf(fast, h);
     e->next = 0;
-    e->nextInCluster = 0;
     FileEntry(fast, impl, h);
   }
 }
@@ -224,11 +279,13 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   if (fast->failed != 0) return found;
   const SamHandle deepestState = TakeInLeaf(fast, fresh);
   const uint32_t deepest = deepestState == 0 ? 0 : SamAt(fast->sam, deepestState)->len;
+  PoolHandle newestOfDeepest = 0;
   if (deepest >= kMatchContextBytes) {
     if (deepest >= kMatchMaxLen) {
       found = MatchFound{SamAt(fast->sam, fast->capped.state)->newest, kMatchMaxLen, 0};
     } else if (deepest >= kAllEligibleLen) {
       found = NewestOfDeepest(fast, impl, p, deepest);
+      newestOfDeepest = found.entry;
     } else {
       found = RegularCandidate(fast, impl, deepestState);
       IrregularCandidates(fast, impl, p, deepest, &found);
@@ -241,8 +298,8 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   e->minLen = static_cast<uint16_t>(found.maxLen + 1);
   e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   e->next = 0;
-  e->nextInCluster = 0;
   FileEntry(fast, impl, fresh);
+  NoteLookup(fast, e->pos, deepest, newestOfDeepest);
   return found;
 }
 

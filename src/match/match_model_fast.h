@@ -22,6 +22,18 @@ struct MatchFastSearch {
   uint32_t irregularCount;
   int32_t failed;
   MatchCommonLengths lengths;    // common lengths measured lately
+  // Per entry from clusterBase + 1 on, the older entry with the same 65535 preceding bytes
+  // (0 for the entries before: none of them had one). Carved from the first entry that has
+  // one, so inputs without repeats of 65535 bytes need none.
+  MemPool* clusterLinks;
+  PoolHandle clusterBase;
+  // The last lookup: its offset, deepest match and, when that was 65535 bytes or more (below
+  // 99999), the entry chosen; and the first offset of the run of lookups at consecutive
+  // offsets that ends with it (every offset of the run has an entry).
+  uint32_t lastOffset;
+  uint32_t lastDeepest;
+  PoolHandle lastNewestOfDeepest;
+  uint32_t consecutiveFrom;
 };
 
 MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart);

@@ -28,7 +28,6 @@ struct MatchEntry {
   uint32_t hits;        // 1 at insertion, plus one per right prediction; never wraps
   uint16_t minLen;      // modulo 65536
   uint16_t flags;
-  PoolHandle nextInCluster;  // fast search: older entry with the same 65535 preceding bytes
 };
 
 struct MatchFastSearch;

@@ -14,9 +14,10 @@ constexpr uint32_t kUpdateEscapeLimit = 11;
 // What a decode yields when a damaged stream names no symbol of the context.
 constexpr uint32_t kNoSymbol = 0x10000;
 
-inline SymbolNode* SymbolAt(const ContextTable* table, PoolHandle h) {
-  return const_cast<SymbolNode*>(ContextTable_Symbol(table, h));
+inline SymbolCount* SymbolAt(const ContextTable* table, PoolHandle h) {
+  return const_cast<SymbolCount*>(ContextTable_Symbol(table, h));
 }
+inline PoolHandle NextOf(const ContextTable* table, PoolHandle h) { return ContextTable_NextSymbol(table, h); }
 inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
   return &MemPool_Item<ContextRecord>(table->pools->contextPool, h)->context;
 }
@@ -55,8 +56,8 @@ inline void NoteCount(ContextNode* context, uint32_t count) {
 // A symbol node of count 1 at the head of the context's list; when pending, the decoder fills
 // in its symbol later.
 PoolHandle FillSymbol(ContextTable* table, PoolHandle h, PoolHandle next, uint32_t symbol, bool pending) {
-  SymbolNode* node = SymbolAt(table, h);
-  node->next = next;
+  if ((h & kInlineSymbol) == 0) MemPool_Item<SymbolNode>(table->pools->symbolPool, h)->next = next;
+  SymbolCount* node = SymbolAt(table, h);
   node->count = 1;
   node->symbol = static_cast<uint16_t>(pending ? 0 : symbol);
   if (pending) table->pendingSymbol = h;
@@ -126,14 +127,15 @@ void ContextTable_Halve(ContextTable* table, ContextNode* context) {
   PoolHandle* link = &context->symbols;
   PoolHandle h = context->symbols;
   while (h != kNoItem) {
-    SymbolNode* node = SymbolAt(table, h);
-    const PoolHandle next = node->next;
+    SymbolCount* node = SymbolAt(table, h);
+    const PoolHandle next = NextOf(table, h);
     if (node->count > 1) {
       node->count = static_cast<uint16_t>(node->count >> 1);
       sum += node->count;
       kept++;
       if (node->count > largest) largest = node->count;
-      link = &node->next;
+      // The context's own symbol is the last one, so no link after it is ever written.
+      if ((h & kInlineSymbol) == 0) link = &MemPool_Item<SymbolNode>(table->pools->symbolPool, h)->next;
     } else {
       *link = next;
       if ((h & kInlineSymbol) == 0 && MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kPoolErrorCode;
@@ -154,7 +156,7 @@ inline void HalveAtLimit(ContextTable* table, ContextNode* context) {
 
 // A symbol seen again in a context of two or more symbols; only here does a second
 // occurrence take back an escape.
-inline void CountAgain(ContextTable* table, ContextNode* context, SymbolNode* node) {
+inline void CountAgain(ContextTable* table, ContextNode* context, SymbolCount* node) {
   if (node->count == 1 && context->escapeCount > 1) {
     context->escapeCount--;
     context->total--;
@@ -230,7 +232,7 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   if (context->escapeCount == 0 || context->total - context->escapeCount < 1) Report_Line(table->report, "\n\nbad 1");
 
   if (HasOneSymbol(context)) {
-    SymbolNode* only = SymbolAt(table, context->symbols);
+    SymbolCount* only = SymbolAt(table, context->symbols);
     const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
     if (only->symbol == symbol) {
       EscapeEstimator_Encode(table->estimator, false, situation);
@@ -257,10 +259,10 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   uint32_t candidates = 0;
   uint32_t sum = 0;
   uint32_t below = 0;
-  SymbolNode* found = nullptr;
+  SymbolCount* found = nullptr;
   for (PoolHandle h = context->symbols; h != kNoItem;) {
-    SymbolNode* node = SymbolAt(table, h);
-    h = node->next;
+    SymbolCount* node = SymbolAt(table, h);
+    h = NextOf(table, h);
     if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
     if (node->symbol == symbol) {
       found = node;
@@ -294,7 +296,7 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
-    SymbolNode* only = SymbolAt(table, context->symbols);
+    SymbolCount* only = SymbolAt(table, context->symbols);
     if (!ExclusionSet_Contains(exclusion, only->symbol)) {
       const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
       if (EscapeEstimator_Decode(table->estimator, situation) == kNoEscape) {
@@ -316,8 +318,8 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
   uint32_t candidates = 0;
   uint32_t sum = 0;
   for (PoolHandle h = context->symbols; h != kNoItem;) {
-    const SymbolNode* node = SymbolAt(table, h);
-    h = node->next;
+    const SymbolCount* node = SymbolAt(table, h);
+    h = NextOf(table, h);
     if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
     sum += node->count;
     candidates++;
@@ -327,8 +329,8 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
                                   static_cast<uint32_t>(table->order)};
   if (EscapeEstimator_Decode(table->estimator, situation) == kEscape) {
     for (PoolHandle h = context->symbols; h != kNoItem;) {
-      const SymbolNode* node = SymbolAt(table, h);
-      h = node->next;
+      const SymbolCount* node = SymbolAt(table, h);
+      h = NextOf(table, h);
       ExclusionSet_Add(exclusion, node->symbol);
     }
     context->escapeCount++;
@@ -340,8 +342,8 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
   const uint32_t target = FastArithGetTarget(table->coder, sum);
   uint32_t below = 0;
   for (PoolHandle h = context->symbols; h != kNoItem;) {
-    SymbolNode* node = SymbolAt(table, h);
-    h = node->next;
+    SymbolCount* node = SymbolAt(table, h);
+    h = NextOf(table, h);
     if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
     if (target < below + node->count) {
       FastArithDecode(table->coder, below, below + node->count, sum);
@@ -371,7 +373,7 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
-    SymbolNode* only = SymbolAt(table, context->symbols);
+    SymbolCount* only = SymbolAt(table, context->symbols);
     if (only->symbol == symbol) {
       only->count++;
       NoteCount(context, only->count);
@@ -387,8 +389,8 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   }
 
   for (PoolHandle h = context->symbols; h != kNoItem;) {
-    SymbolNode* node = SymbolAt(table, h);
-    h = node->next;
+    SymbolCount* node = SymbolAt(table, h);
+    h = NextOf(table, h);
     if (node->symbol == symbol) {
       CountAgain(table, context, node);
       return 1;

@@ -15,10 +15,14 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
-struct SymbolNode {
-  PoolHandle next;
+struct SymbolCount {
   uint16_t count;
   uint16_t symbol;
+};
+
+struct SymbolNode {
+  PoolHandle next;
+  SymbolCount entry;
 };
 
 struct ContextNode {
@@ -31,12 +35,13 @@ struct ContextNode {
   uint16_t maxCount;    // largest count in the symbol list (0 when it is empty)
 };
 
-// A context with the first symbol it was created with, in one record: the symbol node of a
-// context that holds one symbol then shares its cache line. That node is named by the
-// context's handle with kInlineSymbol set; it is never returned to the symbol pool.
+// A context with the first symbol it was created with, in one record: the symbol of a context
+// that holds one symbol then shares its cache line. That symbol is named by the context's
+// handle with kInlineSymbol set; it is never returned to the symbol pool, and it needs no link:
+// newer symbols go in front of it, so it is always the last of its list.
 struct ContextRecord {
   ContextNode context;
-  SymbolNode first;
+  SymbolCount first;
 };
 constexpr PoolHandle kInlineSymbol = 0x80000000u;
 
@@ -85,8 +90,13 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 // Bytes of the table head and its indexes (the records are counted with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
-inline const SymbolNode* ContextTable_Symbol(const ContextTable* table, PoolHandle symbol) {
+inline const SymbolCount* ContextTable_Symbol(const ContextTable* table, PoolHandle symbol) {
   if ((symbol & kInlineSymbol) != 0)
     return &MemPool_Item<ContextRecord>(table->pools->contextPool, symbol & ~kInlineSymbol)->first;
-  return MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol);
+  return &MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol)->entry;
+}
+// The symbol after `symbol` in its context's list, or kNoItem.
+inline PoolHandle ContextTable_NextSymbol(const ContextTable* table, PoolHandle symbol) {
+  if ((symbol & kInlineSymbol) != 0) return kNoItem;
+  return MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol)->next;
 }

@@ -29,7 +29,11 @@ bool MakeRoom(const InputFile& file, uint64_t wanted, std::vector<uint8_t>* byte
       const uint64_t expected = std::min(length, bytes->size() + std::min(wanted, length));
       if (bytes->capacity() < expected + 1) bytes->reserve(static_cast<size_t>(expected) + 1);
     }
-    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(wanted, kChunk));
+    // What is reserved is filled before the vector grows: a regular file's last read, which
+    // only finds its end, must not double the buffer.
+    size_t chunk = static_cast<size_t>(std::min<uint64_t>(wanted, kChunk));
+    const size_t room = bytes->capacity() - bytes->size();
+    if (room > 0) chunk = std::min(chunk, room);
     bytes->resize(bytes->size() + chunk);
   } catch (const std::bad_alloc&) {
     return false;

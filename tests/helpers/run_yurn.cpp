@@ -74,7 +74,9 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (options.stdinBytes) close(stdinPipe[1]);
     if (options.stderrTerminal) close(terminal);
-    const int in = options.stdinBytes ? stdinPipe[0] : open("/dev/null", O_RDONLY);
+    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
+    const char* inName = options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str();
+    const int in = options.stdinBytes ? stdinPipe[0] : open(inName, O_RDONLY);
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = options.stderrTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
@@ -82,7 +84,6 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     dup2(out, 1);
     dup2(err, 2);
     if (options.stdoutClosed) close(1);
-    if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
     if (options.addressSpaceLimit != 0) {
       const rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
       setrlimit(RLIMIT_AS, &limit);

@@ -33,6 +33,7 @@ struct YurnOptions {
   uint64_t addressSpaceLimit = 0;   // bytes; 0: none
   int timeoutSeconds = 300;
   std::optional<std::string> stdinBytes = {};  // written into a pipe on standard input; none: /dev/null
+  std::string stdinFile = {};                  // else this file (relative to workDir) on standard input
   int signal = 0;                         // sent once sendSignalWhen returns true (checked every 2 ms)
   std::function<bool()> sendSignalWhen = {};
   bool stdoutClosed = false;    // the program starts with descriptor 1 closed
