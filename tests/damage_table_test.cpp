@@ -164,6 +164,17 @@ TEST_F(MemoryBudget, CompressionStoresTheDataAndSaysWhy) {
   EXPECT_EQ(ReadBytes(dir_ / "restored"), ReadBytes(alice_));
 }
 
+TEST_F(MemoryBudget, TheBestCoderSearchKeepsToItAndItsArchiveRestoresUnderIt) {
+  // Only the low orders' models stay within 1 MiB on this file; the search picks one of them.
+  const YurnRun run = Run({"-b", "-m1", alice_, dir_ / "archive"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const uint8_t coder = static_cast<uint8_t>(ReadBytes(dir_ / "archive")[6]);
+  EXPECT_TRUE(coder >= 5 && coder <= 8) << static_cast<int>(coder);
+  const YurnRun restore = Run({"-m1", dir_ / "archive", dir_ / "restored"});
+  ASSERT_EQ(restore.exitCode, 0) << restore.err;
+  EXPECT_EQ(ReadBytes(dir_ / "restored"), ReadBytes(alice_));
+}
+
 TEST_F(MemoryBudget, RestoreEndsWithTheBudgetMessage) {
   ASSERT_EQ(Run({alice_, dir_ / "archive"}).exitCode, 0);
   for (const char* flag : {"-m1", "-m4"}) {

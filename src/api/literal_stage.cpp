@@ -52,5 +52,6 @@ TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, u
           static_cast<uint32_t>(options.precondition_size),
           options.lru ? 1 : 0,
           call.report(),
-          TrialThreads(count, options.threads, options.memory_budget, bytesPerTrial)};
+          TrialThreads(count, options.threads, options.memory_budget, bytesPerTrial),
+          options.model_memory_budget};
 }

@@ -88,7 +88,8 @@ std::vector<std::unique_ptr<TrialLog>> MakeLogs(int count) {
 uint32_t Trial_Encode(const TrialInput& input, int coderNumber, const ScoreWeights& weights, uint8_t* out,
                       const ReportSink* report) {
   const CoderTableRow& row = CoderTable[coderNumber];
-  const CoderEnv env = {report, weights};
+  CoderEnv env = {report, weights};
+  env.memoryBudget = input.modelBudget;
   return PPMcoder_EncodeArray(input.literals, out, input.outCapacity, input.literalCount, row.encode, row.init,
                               input.precondition, input.preconditionLength, input.lruFlag, env);
 }

@@ -26,6 +26,8 @@ struct TrialInput {
   int32_t lruFlag;
   const ReportSink* report;     // tables and status text
   int threads;                  // trials at once (1: in turn on the calling thread)
+  uint64_t modelBudget = 0;     // bytes each trial's model may reserve (0: no limit); a trial
+                                // whose model outgrows it ends as one that did not pay
 };
 
 // -a: coders 9..19, one table row each.
