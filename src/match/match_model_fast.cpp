@@ -1,5 +1,7 @@
 #include "match/match_model_fast.h"
 
+#include <cstring>
+
 #include "support/alloc.h"
 
 namespace {
@@ -181,6 +183,18 @@ MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHand
   }
 }
 
+// False when the histories before the positions a (older) and b certainly agree for fewer
+// than `need` bytes (need >= 8): a is too near the start, or the eight bytes ending `need`
+// bytes back differ.
+bool MaySharePastLength(const uint8_t* bufferStart, const uint8_t* a, const uint8_t* b, uint32_t need) {
+  if (static_cast<uint32_t>(a - bufferStart) < need) return false;
+  uint64_t x;
+  uint64_t y;
+  std::memcpy(&x, a - need, 8);
+  std::memcpy(&y, b - need, 8);
+  return x == y;
+}
+
 // Entries whose minLen wrapped can be eligible anywhere: checked one by one, newest first,
 // against the best so far (longer wins, the newer of equal lengths).
 void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest,
@@ -197,7 +211,7 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
       uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
       const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
       if (need < toBeat) need = toBeat;
-      if (need <= deepest) {
+      if (need <= deepest && MaySharePastLength(fast->bufferStart, fast->bufferStart + e->pos, p, need)) {
         const uint32_t length =
             ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
         if (length >= need) {
