@@ -76,9 +76,9 @@ class LoeRun {
   int CountOf(int order, int i, uint8_t symbol) {
     const ContextNode* context = Context(order, i);
     if (context == nullptr) return -1;
-    for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_NextSymbol(table(order), h)) {
-      const SymbolCount* node = ContextTable_Symbol(table(order), h);
-      if (node->symbol == symbol) return node->count;
+    const SymbolCount* entries = ContextTable_Symbols(table(order), context);
+    for (uint32_t k = 0; k < context->numSymbols; ++k) {
+      if (entries[k].symbol == symbol) return entries[k].count;
     }
     return 0;
   }
@@ -124,10 +124,8 @@ TEST_F(LoeCoders, EscapeCountEntersTheEstimateTwice) {
   run.Learn(4, 0, 'a', 1);
   run.Learn(4, 0, 'b', 1);
   ContextNode* context = Editable(run.Context(4, 0));
-  for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_NextSymbol(run.table(4), h)) {
-    SymbolCount* node = const_cast<SymbolCount*>(ContextTable_Symbol(run.table(4), h));
-    node->count = node->symbol == 'a' ? 5 : 3;
-  }
+  SymbolCount* entries = ContextTable_Symbols(run.table(4), context);
+  for (uint32_t k = 0; k < context->numSymbols; ++k) entries[k].count = entries[k].symbol == 'a' ? 5 : 3;
   context->escapeCount = 2;
   context->total = 10;
   context->maxCount = 5;
@@ -142,10 +140,8 @@ TEST_F(LoeCoders, EscapeCountBeyondTheEstimatorsClassesIsTakenAsItStands) {
   run.Learn(1, 0, 'a', 1);
   run.Learn(1, 0, 'b', 1);
   ContextNode* context = Editable(run.Context(1, 0));
-  for (PoolHandle h = context->symbols; h != kNoItem; h = ContextTable_NextSymbol(run.table(1), h)) {
-    SymbolCount* node = const_cast<SymbolCount*>(ContextTable_Symbol(run.table(1), h));
-    node->count = node->symbol == 'a' ? 4 : 10;
-  }
+  SymbolCount* entries = ContextTable_Symbols(run.table(1), context);
+  for (uint32_t k = 0; k < context->numSymbols; ++k) entries[k].count = entries[k].symbol == 'a' ? 4 : 10;
   context->escapeCount = 6;
   context->total = 20;
   context->maxCount = 10;
@@ -159,7 +155,6 @@ TEST_F(LoeCoders, EmptiedSymbolListHasNoBestSymbol) {
   // fresh estimator answers with 6729 / 12580.
   run.Learn(5, 0, 'a', 1);
   ContextNode* context = Editable(run.Context(5, 0));
-  context->symbols = kNoItem;
   context->numSymbols = 0;
   context->maxCount = 0;
   context->escapeCount = 3;

@@ -33,11 +33,9 @@ struct TableRig {
   SymbolList Symbols(uint32_t first, uint32_t second = 0) const {
     SymbolList list;
     const ContextNode* c = ContextTable_Find(table, first, second);
-    for (PoolHandle h = c ? c->symbols : kNoItem; h != kNoItem;) {
-      const SymbolCount* node = ContextTable_Symbol(table, h);
-      list.push_back({node->symbol, node->count});
-      h = ContextTable_NextSymbol(table, h);
-    }
+    if (c == nullptr) return list;
+    const SymbolCount* entries = ContextTable_Symbols(table, c);
+    for (uint32_t k = c->numSymbols; k-- > 0;) list.push_back({entries[k].symbol, entries[k].count});
     return list;
   }
   int Encode(uint32_t symbol, uint32_t first, uint32_t second = 0) {
@@ -88,7 +86,7 @@ TEST(ContextTable, FirstMeetingCreatesTheContextWithoutCoding) {
   EXPECT_EQ(dec.BytesRead(), readBefore);
   EXPECT_EQ(dec.arith()->range, 0x10000u);
   EXPECT_EQ(side.Symbols(kKey), (SymbolList{{'x', 1}}));
-  EXPECT_EQ(side.table->pendingSymbol, kNoItem);
+  EXPECT_EQ(side.table->pendingContext, nullptr);
   EXPECT_EQ(side.table->errorCode, 0);
 }
 
@@ -100,20 +98,19 @@ TEST(ContextTable, HalvingDropsCountsOfOneAndKeepsTheListOrder) {
   const SymbolList before = rig.Symbols(kKey);
   ASSERT_EQ(before.size(), 3u);
   // Counts 5, 1, 2 in list order under escape count 20.
-  PoolHandle h = c->symbols;
-  for (uint16_t count : {5, 1, 2}) {
-    auto* node = const_cast<SymbolCount*>(ContextTable_Symbol(rig.table, h));
-    node->count = count;
-    h = ContextTable_NextSymbol(rig.table, h);
-  }
+  SymbolCount* entries = ContextTable_Symbols(rig.table, c);
+  entries[2].count = 5;
+  entries[1].count = 1;
+  entries[0].count = 2;
   c->escapeCount = 20;
   c->total = 28;
-  const int32_t inUse = rig.pools->symbolPool->inUse;
   ContextTable_Halve(rig.table, c);
   EXPECT_EQ(c->escapeCount, 11);
   EXPECT_EQ(rig.Symbols(kKey), (SymbolList{{'a', 2}, {'c', 1}}));
   EXPECT_EQ(c->total, 14);
-  EXPECT_EQ(rig.pools->symbolPool->inUse, inUse - 1);
+  EXPECT_EQ(c->maxCount, 2);
+  // Two symbols fit the record again: the array goes back to its pool.
+  EXPECT_EQ(rig.pools->arrays.classes[0]->inUse, 0);
 }
 
 // Keys that agree in many bits (and would share a bucket of a first-key hash) stay separate
@@ -238,7 +235,7 @@ TEST(ContextTable, TotalReachingTheLimitHalvesAtOnce) {
   TableRig rig(enc.arith(), 1);  // limit 8000
   rig.Teach({'a', 'b'}, kKey & 0xFF);
   ContextNode* c = rig.Context(kKey & 0xFF);
-  const_cast<SymbolCount*>(ContextTable_Symbol(rig.table, c->symbols))->count = 7995;  // b
+  ContextTable_Symbols(rig.table, c)[1].count = 7995;  // b
   c->total = 7998;                                                              // 2 + 7995 + 1
   EXPECT_EQ(rig.Encode('b', kKey & 0xFF), 1);
   EXPECT_EQ(c->total, 7999);

@@ -50,7 +50,7 @@ struct EntryRun {
       const ContextTable* table = ppm->tables[n];
       if (table == nullptr) continue;
       mix(static_cast<uint64_t>(table->errorCode));
-      mix(table->pendingSymbol != kNoItem);
+      mix(table->pendingContext != nullptr);
       const ContextNode* c = ContextAt(n, i);
       if (c == nullptr) {
         mix(0xFFFF);
@@ -58,11 +58,8 @@ struct EntryRun {
       }
       mix(c->total);
       mix(c->escapeCount);
-      for (PoolHandle s = c->symbols; s != kNoItem;) {
-        const SymbolCount* node = ContextTable_Symbol(table, s);
-        mix((uint64_t{node->symbol} << 16) | node->count);
-        s = ContextTable_NextSymbol(table, s);
-      }
+      const SymbolCount* entries = ContextTable_Symbols(table, c);
+      for (uint32_t k = c->numSymbols; k-- > 0;) mix((uint64_t{entries[k].symbol} << 16) | entries[k].count);
     }
     return h;
   }
@@ -86,7 +83,7 @@ TEST(FixedOrderCoders, FirstByteOfARunCostsEightBitsAndSeedsEveryOrder) {
       ASSERT_NE(c, nullptr) << "order " << n;
       EXPECT_EQ(c->total, 2);
       EXPECT_EQ(c->escapeCount, 1);
-      EXPECT_EQ(ContextTable_Symbol(run.ppm->tables[n], c->symbols)->symbol, 'K');
+      EXPECT_EQ(ContextTable_Symbols(run.ppm->tables[n], c)[0].symbol, 'K');
     }
   }
 }
@@ -127,8 +124,8 @@ TEST(FixedOrderCoders, DecodingAtOrderThreeFillsThePendingEntriesAbove) {
   for (int n : {4, 5, 8}) {
     const ContextNode* c = run.ContextAt(n, 9);
     ASSERT_NE(c, nullptr) << n;
-    EXPECT_EQ(ContextTable_Symbol(run.ppm->tables[n], c->symbols)->symbol, 'Z') << n;
-    EXPECT_EQ(run.ppm->tables[n]->pendingSymbol, kNoItem) << n;
+    EXPECT_EQ(ContextTable_Symbols(run.ppm->tables[n], c)[c->numSymbols - 1].symbol, 'Z') << n;
+    EXPECT_EQ(run.ppm->tables[n]->pendingContext, nullptr) << n;
   }
   for (int n = 1; n <= 8; ++n) {
     if (run.ppm->tables[n] != nullptr) {

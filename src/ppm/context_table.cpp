@@ -13,15 +13,11 @@ constexpr uint32_t kCodingEscapeLimit = 20;
 constexpr uint32_t kUpdateEscapeLimit = 11;
 // What a decode yields when a damaged stream names no symbol of the context.
 constexpr uint32_t kNoSymbol = 0x10000;
-
-inline SymbolCount* SymbolAt(const ContextTable* table, PoolHandle h) {
-  return const_cast<SymbolCount*>(ContextTable_Symbol(table, h));
-}
-inline PoolHandle NextOf(const ContextTable* table, PoolHandle h) { return ContextTable_NextSymbol(table, h); }
-inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
-  return &MemPool_Item<ContextRecord>(table->pools->contextPool, h)->context;
-}
 constexpr uint32_t kInitialIndexSlots = 1024;
+
+inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
+  return MemPool_Item<ContextNode>(table->pools->contextPool, h);
+}
 
 inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
 
@@ -53,38 +49,44 @@ inline void NoteCount(ContextNode* context, uint32_t count) {
   if (count > context->maxCount) context->maxCount = static_cast<uint16_t>(count);
 }
 
-// A symbol node of count 1 at the head of the context's list; when pending, the decoder fills
-// in its symbol later.
-PoolHandle FillSymbol(ContextTable* table, PoolHandle h, PoolHandle next, uint32_t symbol, bool pending) {
-  if ((h & kInlineSymbol) == 0) MemPool_Item<SymbolNode>(table->pools->symbolPool, h)->next = next;
-  SymbolCount* node = SymbolAt(table, h);
-  node->count = 1;
-  node->symbol = static_cast<uint16_t>(pending ? 0 : symbol);
-  if (pending) table->pendingSymbol = h;
-  return h;
-}
-
-PoolHandle NewSymbol(ContextTable* table, PoolHandle next, uint32_t symbol, bool pending) {
-  const PoolHandle h = MemPool_Alloc(table->pools->symbolPool, true);
-  if (h == kNoItem || (h & kInlineSymbol) != 0) {
-    if (h != kNoItem) MemPool_Free(table->pools->symbolPool, h);
+// Room for one more entry: the record's own two, then an array of the next class that fits.
+// Null (the context unchanged) when no array could be had.
+SymbolCount* RoomForOneMore(ContextTable* table, ContextNode* context) {
+  const uint32_t n = context->numSymbols;
+  if (n < kInlineSymbols) return context->inlineSymbols;
+  if (n >= kMaxArraySymbols) return nullptr;
+  SymbolArrays* arrays = &table->pools->arrays;
+  const bool inRecord = n == kInlineSymbols;
+  if (!inRecord && n < SymbolArrays_Capacity(context->array.sizeClass))
+    return SymbolArrays_At(arrays, context->array.sizeClass, context->array.handle);
+  const uint32_t sizeClass = SymbolArrays_ClassFor(n + 1);
+  const PoolHandle grown = SymbolArrays_Alloc(arrays, sizeClass);
+  if (grown == kNoItem) return nullptr;
+  SymbolCount* entries = SymbolArrays_At(arrays, sizeClass, grown);
+  CopyWords(entries, ContextTable_Symbols(table, context), n);
+  if (!inRecord && SymbolArrays_Free(arrays, context->array.sizeClass, context->array.handle) == 0)
     table->errorCode = kPoolErrorCode;
-    return kNoItem;
-  }
-  return FillSymbol(table, h, next, symbol, pending);
+  context->array = {grown, sizeClass};
+  return entries;
 }
 
+// A new symbol of count 1, the newest of its context; when pending, the decoder fills in its
+// symbol later.
 void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool pending) {
-  const PoolHandle h = NewSymbol(table, context->symbols, symbol, pending);
-  if (h == kNoItem) return;
-  context->symbols = h;
+  SymbolCount* entries = RoomForOneMore(table, context);
+  if (entries == nullptr) {
+    table->errorCode = kPoolErrorCode;
+    return;
+  }
+  entries[context->numSymbols] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
+  if (pending) table->pendingContext = context;
   context->total++;
   context->numSymbols++;
   NoteCount(context, 1);
 }
 
 // The context of the two keys. When it is missing it is created holding the one symbol (or
-// the pending entry), *created is set, and nothing is to be coded in it. kNoItem when a pool
+// the pending entry), *created is set, and nothing is to be coded in it. Null when a pool
 // failed.
 ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t symbol,
                             bool pending, bool* created) {
@@ -93,55 +95,53 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   if (found != kNoItem) return ContextAt(table, found);
   // The record is taken and the index has room before anything is linked, so a failure
   // leaves the table as it was.
-  PoolHandle c = MemPool_Alloc(table->pools->contextPool, true);
-  if (c != kNoItem && (c & kInlineSymbol) != 0) {
-    MemPool_Free(table->pools->contextPool, c);  // its symbol could not be named
-    c = kNoItem;
-  }
+  const PoolHandle c = MemPool_Alloc(table->pools->contextPool, true);
   if (c == kNoItem || !ReserveIndex(table)) {
     if (c != kNoItem) MemPool_Free(table->pools->contextPool, c);
     table->errorCode = kPoolErrorCode;
     return nullptr;
   }
-  const PoolHandle s = FillSymbol(table, c | kInlineSymbol, kNoItem, symbol, pending);
   ContextNode* context = ContextAt(table, c);
-  context->symbols = s;
+  context->firstKey = firstKey;
   context->secondKey = secondKey;
   context->total = 2;
   context->escapeCount = 1;
-  context->firstKey = firstKey;
   context->numSymbols = 1;
   context->maxCount = 1;
+  context->inlineSymbols[0] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
+  if (pending) table->pendingContext = context;
   HandleIndex_Insert(&table->contextIndex, ContextHash(firstKey, secondKey), c);
   *created = true;
   return context;
+}
+
+// A context whose symbols shrank to what its record holds gives its array back.
+void MoveIntoRecord(ContextTable* table, ContextNode* context, const SymbolCount* entries, uint32_t kept) {
+  const SymbolArrayRef array = context->array;
+  SymbolCount held[kInlineSymbols];
+  CopyWords(held, entries, kept);
+  CopyWords(context->inlineSymbols, held, kept);
+  if (SymbolArrays_Free(&table->pools->arrays, array.sizeClass, array.handle) == 0) table->errorCode = kPoolErrorCode;
 }
 
 }  // namespace
 
 void ContextTable_Halve(ContextTable* table, ContextNode* context) {
   const uint32_t escapeCount = (static_cast<uint32_t>(context->escapeCount) >> 1) + 1;
+  const uint32_t n = context->numSymbols;
+  SymbolCount* entries = ContextTable_Symbols(table, context);
   uint32_t sum = 0;
   uint32_t kept = 0;
   uint32_t largest = 0;
-  PoolHandle* link = &context->symbols;
-  PoolHandle h = context->symbols;
-  while (h != kNoItem) {
-    SymbolCount* node = SymbolAt(table, h);
-    const PoolHandle next = NextOf(table, h);
-    if (node->count > 1) {
-      node->count = static_cast<uint16_t>(node->count >> 1);
-      sum += node->count;
-      kept++;
-      if (node->count > largest) largest = node->count;
-      // The context's own symbol is the last one, so no link after it is ever written.
-      if ((h & kInlineSymbol) == 0) link = &MemPool_Item<SymbolNode>(table->pools->symbolPool, h)->next;
-    } else {
-      *link = next;
-      if ((h & kInlineSymbol) == 0 && MemPool_Free(table->pools->symbolPool, h) == 0) table->errorCode = kPoolErrorCode;
-    }
-    h = next;
+  for (uint32_t i = 0; i < n; ++i) {
+    const SymbolCount entry = entries[i];
+    if (entry.count <= 1) continue;
+    const uint16_t count = static_cast<uint16_t>(entry.count >> 1);
+    entries[kept++] = {count, entry.symbol};
+    sum += count;
+    largest = std::max<uint32_t>(largest, count);
   }
+  if (n > kInlineSymbols && kept <= kInlineSymbols) MoveIntoRecord(table, context, entries, kept);
   context->escapeCount = static_cast<uint16_t>(escapeCount);
   context->total = static_cast<uint16_t>(escapeCount + sum);
   context->numSymbols = static_cast<uint16_t>(kept);
@@ -156,13 +156,22 @@ inline void HalveAtLimit(ContextTable* table, ContextNode* context) {
 
 // A symbol seen again in a context of two or more symbols; only here does a second
 // occurrence take back an escape.
-inline void CountAgain(ContextTable* table, ContextNode* context, SymbolCount* node) {
-  if (node->count == 1 && context->escapeCount > 1) {
+inline void CountAgain(ContextTable* table, ContextNode* context, SymbolCount* entry) {
+  if (entry->count == 1 && context->escapeCount > 1) {
     context->escapeCount--;
     context->total--;
   }
-  node->count++;
-  NoteCount(context, node->count);
+  entry->count++;
+  NoteCount(context, entry->count);
+  context->total++;
+  HalveAtLimit(table, context);
+}
+
+// The lone symbol of a one-symbol context seen again.
+inline void CountOnly(ContextTable* table, ContextNode* context) {
+  SymbolCount* only = &context->inlineSymbols[0];
+  only->count++;
+  NoteCount(context, only->count);
   context->total++;
   HalveAtLimit(table, context);
 }
@@ -179,9 +188,12 @@ inline EscapeSituation OneSymbolSituation(const ContextTable* table, uint32_t fi
 ContextPools* ContextPools_Create() {
   auto* pools = static_cast<ContextPools*>(AllocClear(sizeof(ContextPools), kAllocClearFlag));
   if (pools == nullptr) return nullptr;
-  pools->symbolPool = MemPool_Create(sizeof(SymbolNode), kPoolBlockItems, kPoolBlockItems);
-  pools->contextPool = MemPool_Create(sizeof(ContextRecord), kPoolBlockItems, kPoolBlockItems);
-  if (pools->symbolPool == nullptr || pools->contextPool == nullptr) {
+  if (!SymbolArrays_Init(&pools->arrays)) {
+    FreeMem(pools);
+    return nullptr;
+  }
+  pools->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems);
+  if (pools->contextPool == nullptr) {
     ContextPools_Free(pools);
     return nullptr;
   }
@@ -190,9 +202,13 @@ ContextPools* ContextPools_Create() {
 
 void ContextPools_Free(ContextPools* pools) {
   if (pools == nullptr) return;
-  MemPool_Destroy(pools->symbolPool);
+  SymbolArrays_Destroy(&pools->arrays);
   MemPool_Destroy(pools->contextPool);
   FreeMem(pools);
+}
+
+uint64_t ContextPools_BytesReserved(const ContextPools* pools) {
+  return SymbolArrays_BytesReserved(&pools->arrays) + MemPool_BytesReserved(pools->contextPool);
 }
 
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
@@ -203,7 +219,7 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
   table->order = order;
   table->limit = std::min(limit, static_cast<int32_t>(coder->maxTotal));
   table->coder = coder;
-  table->pendingSymbol = kNoItem;
+  table->pendingContext = nullptr;
   table->pools = pools;
   table->estimator = estimator;
   if (!HandleIndex_Init(&table->contextIndex, kInitialIndexSlots)) {
@@ -232,21 +248,18 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   if (context->escapeCount == 0 || context->total - context->escapeCount < 1) Report_Line(table->report, "\n\nbad 1");
 
   if (HasOneSymbol(context)) {
-    SymbolCount* only = SymbolAt(table, context->symbols);
-    const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
-    if (only->symbol == symbol) {
+    const SymbolCount only = context->inlineSymbols[0];
+    const EscapeSituation situation = OneSymbolSituation(table, firstKey, only.count);
+    if (only.symbol == symbol) {
       EscapeEstimator_Encode(table->estimator, false, situation);
-      only->count++;
-      NoteCount(context, only->count);
-      context->total++;
-      HalveAtLimit(table, context);
+      CountOnly(table, context);
       return 1;
     }
     // An excluded symbol cannot be coded here, so the escape is certain and costs nothing;
     // the counts still learn it. No threshold is tested on this path.
-    if (!ExclusionSet_Contains(exclusion, only->symbol)) {
+    if (!ExclusionSet_Contains(exclusion, only.symbol)) {
       EscapeEstimator_Encode(table->estimator, true, situation);
-      ExclusionSet_Add(exclusion, only->symbol);
+      ExclusionSet_Add(exclusion, only.symbol);
     }
     context->escapeCount++;
     context->total++;
@@ -254,23 +267,23 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
     return 0;
   }
 
-  // One walk gathers the candidates and excludes them all: if the symbol is found, nothing
-  // reads the exclusions before the next byte clears them.
+  // One walk, newest first, gathers the candidates and excludes them all: if the symbol is
+  // found, nothing reads the exclusions before the next byte clears them.
+  SymbolCount* entries = ContextTable_Symbols(table, context);
   uint32_t candidates = 0;
   uint32_t sum = 0;
   uint32_t below = 0;
   SymbolCount* found = nullptr;
-  for (PoolHandle h = context->symbols; h != kNoItem;) {
-    SymbolCount* node = SymbolAt(table, h);
-    h = NextOf(table, h);
-    if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
-    if (node->symbol == symbol) {
-      found = node;
+  for (uint32_t i = context->numSymbols; i-- > 0;) {
+    SymbolCount* entry = &entries[i];
+    if (ExclusionSet_Contains(exclusion, entry->symbol)) continue;
+    if (entry->symbol == symbol) {
+      found = entry;
       below = sum;
     }
-    sum += node->count;
+    sum += entry->count;
     candidates++;
-    ExclusionSet_Add(exclusion, node->symbol);
+    ExclusionSet_Add(exclusion, entry->symbol);
   }
   const uint32_t escapeCount = context->escapeCount;
   const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
@@ -296,18 +309,15 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
-    SymbolCount* only = SymbolAt(table, context->symbols);
-    if (!ExclusionSet_Contains(exclusion, only->symbol)) {
-      const EscapeSituation situation = OneSymbolSituation(table, firstKey, only->count);
+    const SymbolCount only = context->inlineSymbols[0];
+    if (!ExclusionSet_Contains(exclusion, only.symbol)) {
+      const EscapeSituation situation = OneSymbolSituation(table, firstKey, only.count);
       if (EscapeEstimator_Decode(table->estimator, situation) == kNoEscape) {
-        only->count++;
-        NoteCount(context, only->count);
-        context->total++;
-        *symbol = only->symbol;
-        HalveAtLimit(table, context);
+        *symbol = only.symbol;
+        CountOnly(table, context);
         return 1;
       }
-      ExclusionSet_Add(exclusion, only->symbol);
+      ExclusionSet_Add(exclusion, only.symbol);
     }
     context->escapeCount++;
     context->total++;
@@ -315,24 +325,20 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
     return 0;
   }
 
+  SymbolCount* entries = ContextTable_Symbols(table, context);
+  const uint32_t n = context->numSymbols;
   uint32_t candidates = 0;
   uint32_t sum = 0;
-  for (PoolHandle h = context->symbols; h != kNoItem;) {
-    const SymbolCount* node = SymbolAt(table, h);
-    h = NextOf(table, h);
-    if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
-    sum += node->count;
+  for (uint32_t i = n; i-- > 0;) {
+    if (ExclusionSet_Contains(exclusion, entries[i].symbol)) continue;
+    sum += entries[i].count;
     candidates++;
   }
   const uint32_t escapeCount = context->escapeCount;
   const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
                                   static_cast<uint32_t>(table->order)};
   if (EscapeEstimator_Decode(table->estimator, situation) == kEscape) {
-    for (PoolHandle h = context->symbols; h != kNoItem;) {
-      const SymbolCount* node = SymbolAt(table, h);
-      h = NextOf(table, h);
-      ExclusionSet_Add(exclusion, node->symbol);
-    }
+    for (uint32_t i = n; i-- > 0;) ExclusionSet_Add(exclusion, entries[i].symbol);
     context->escapeCount++;
     context->total++;
     if (context->escapeCount >= kCodingEscapeLimit) ContextTable_Halve(table, context);
@@ -341,17 +347,16 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
   }
   const uint32_t target = FastArithGetTarget(table->coder, sum);
   uint32_t below = 0;
-  for (PoolHandle h = context->symbols; h != kNoItem;) {
-    SymbolCount* node = SymbolAt(table, h);
-    h = NextOf(table, h);
-    if (ExclusionSet_Contains(exclusion, node->symbol)) continue;
-    if (target < below + node->count) {
-      FastArithDecode(table->coder, below, below + node->count, sum);
-      *symbol = node->symbol;
-      CountAgain(table, context, node);
+  for (uint32_t i = n; i-- > 0;) {
+    SymbolCount* entry = &entries[i];
+    if (ExclusionSet_Contains(exclusion, entry->symbol)) continue;
+    if (target < below + entry->count) {
+      FastArithDecode(table->coder, below, below + entry->count, sum);
+      *symbol = entry->symbol;
+      CountAgain(table, context, entry);
       return 1;
     }
-    below += node->count;
+    below += entry->count;
   }
   *symbol = kNoSymbol;
   table->errorCode = kErrorNoSymbol;
@@ -359,12 +364,13 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
 }
 
 void ContextTable_SetPending(ContextTable* table, uint32_t symbol) {
-  if (table->pendingSymbol == kNoItem) {
+  ContextNode* context = table->pendingContext;
+  if (context == nullptr) {
     table->errorCode = kErrorNoPending;
     return;
   }
-  SymbolAt(table, table->pendingSymbol)->symbol = static_cast<uint16_t>(symbol);
-  table->pendingSymbol = kNoItem;
+  ContextTable_Symbols(table, context)[context->numSymbols - 1].symbol = static_cast<uint16_t>(symbol);
+  table->pendingContext = nullptr;
 }
 
 int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey) {
@@ -373,12 +379,8 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
-    SymbolCount* only = SymbolAt(table, context->symbols);
-    if (only->symbol == symbol) {
-      only->count++;
-      NoteCount(context, only->count);
-      context->total++;
-      HalveAtLimit(table, context);
+    if (context->inlineSymbols[0].symbol == symbol) {
+      CountOnly(table, context);
       return 1;
     }
     context->escapeCount++;
@@ -388,11 +390,10 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
     return 0;
   }
 
-  for (PoolHandle h = context->symbols; h != kNoItem;) {
-    SymbolCount* node = SymbolAt(table, h);
-    h = NextOf(table, h);
-    if (node->symbol == symbol) {
-      CountAgain(table, context, node);
+  SymbolCount* entries = ContextTable_Symbols(table, context);
+  for (uint32_t i = context->numSymbols; i-- > 0;) {
+    if (entries[i].symbol == symbol) {
+      CountAgain(table, context, &entries[i]);
       return 1;
     }
   }

@@ -1,9 +1,8 @@
 // Order-n context tables (n = 1..8): every context of one order seen so far, its symbols and
 // counts, found by its two keys through an exact-key index. Codes a symbol or an escape in one
 // context (escapes through the shared EscapeEstimator), decodes likewise, updates without
-// coding and halves. Records come from the pools shared by all tables of one coder and link
-// each other by pool handles; new symbols go to the head of their context's list, whose order
-// is part of the format.
+// coding and halves. A context keeps its symbols oldest first, in its record or in an array of
+// the shared pools; every walk runs newest first, the list order of the format.
 #pragma once
 
 #include <cstdint>
@@ -11,42 +10,36 @@
 #include "coding/fast_arith.h"
 #include "ppm/escape_estimator.h"
 #include "ppm/exclusion_set.h"
+#include "ppm/symbol_arrays.h"
 #include "support/handle_index.h"
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
-struct SymbolCount {
-  uint16_t count;
-  uint16_t symbol;
-};
+constexpr uint32_t kInlineSymbols = 2;
 
-struct SymbolNode {
-  PoolHandle next;
-  SymbolCount entry;
+struct SymbolArrayRef {
+  PoolHandle handle;
+  uint32_t sizeClass;
 };
 
 struct ContextNode {
-  PoolHandle symbols;   // head of the SymbolNode list, newest first
+  uint32_t firstKey;
   uint32_t secondKey;
   uint16_t total;       // escape count + sum of the symbol counts
   uint16_t escapeCount;
-  uint32_t firstKey;
-  uint16_t numSymbols;  // length of the symbol list
-  uint16_t maxCount;    // largest count in the symbol list (0 when it is empty)
+  uint16_t numSymbols;
+  uint16_t maxCount;    // largest symbol count (0 when there is none)
+  // Up to kInlineSymbols symbols live in the record; more live in an array of the pools, which
+  // then takes their place.
+  union {
+    SymbolCount inlineSymbols[kInlineSymbols];
+    SymbolArrayRef array;
+  };
 };
-
-// A context with the first symbol it was created with, in one record: the symbol of a context
-// that holds one symbol then shares its cache line. That symbol is named by the context's
-// handle with kInlineSymbol set; it is never returned to the symbol pool, and it needs no link:
-// newer symbols go in front of it, so it is always the last of its list.
-struct ContextRecord {
-  ContextNode context;
-  SymbolCount first;
-};
-constexpr PoolHandle kInlineSymbol = 0x80000000u;
+static_assert(sizeof(ContextNode) == 24, "a context record is three words of keys and counts and two entries");
 
 struct ContextPools {
-  MemPool* symbolPool;
+  SymbolArrays arrays;
   MemPool* contextPool;
 };
 
@@ -55,7 +48,7 @@ struct ContextTable {
   int32_t order;
   int32_t limit;              // halve when a total reaches this
   FastArith* coder;           // not owned
-  PoolHandle pendingSymbol;   // SymbolNode added by the last escaping decode, or kNoItem
+  ContextNode* pendingContext;  // the context whose newest entry the last escaping decode added, or null
   ContextPools* pools;        // not owned
   EscapeEstimator* estimator; // not owned
   const ReportSink* report;   // not owned; null: silent
@@ -68,6 +61,8 @@ struct ContextTable {
 
 ContextPools* ContextPools_Create();
 void ContextPools_Free(ContextPools* pools);
+// Bytes of the context records and symbol arrays of all tables that share the pools.
+uint64_t ContextPools_BytesReserved(const ContextPools* pools);
 
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
                                   EscapeEstimator* estimator);
@@ -90,13 +85,11 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 // Bytes of the table head and its indexes (the records are counted with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
-inline const SymbolCount* ContextTable_Symbol(const ContextTable* table, PoolHandle symbol) {
-  if ((symbol & kInlineSymbol) != 0)
-    return &MemPool_Item<ContextRecord>(table->pools->contextPool, symbol & ~kInlineSymbol)->first;
-  return &MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol)->entry;
+// A context's entries, oldest first; the newest is at numSymbols - 1.
+inline SymbolCount* ContextTable_Symbols(const ContextTable* table, ContextNode* context) {
+  if (context->numSymbols <= kInlineSymbols) return context->inlineSymbols;
+  return SymbolArrays_At(&table->pools->arrays, context->array.sizeClass, context->array.handle);
 }
-// The symbol after `symbol` in its context's list, or kNoItem.
-inline PoolHandle ContextTable_NextSymbol(const ContextTable* table, PoolHandle symbol) {
-  if ((symbol & kInlineSymbol) != 0) return kNoItem;
-  return MemPool_Item<SymbolNode>(table->pools->symbolPool, symbol)->next;
+inline const SymbolCount* ContextTable_Symbols(const ContextTable* table, const ContextNode* context) {
+  return ContextTable_Symbols(table, const_cast<ContextNode*>(context));
 }

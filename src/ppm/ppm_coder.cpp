@@ -72,9 +72,7 @@ int PPMcoder_AllComponentsSound(const PPMcoder* coder) {
 }
 
 uint64_t PPMcoder_BytesReserved(const PPMcoder* coder) {
-  const ContextPools* pools = coder->pools;
-  uint64_t bytes = sizeof(PPMcoder) + MemPool_BytesReserved(pools->symbolPool) +
-                   MemPool_BytesReserved(pools->contextPool);
+  uint64_t bytes = sizeof(PPMcoder) + ContextPools_BytesReserved(coder->pools);
   for (int n = 1; n <= kMaxOrder; ++n) {
     if (coder->tables[n] != nullptr) bytes += ContextTable_BytesReserved(coder->tables[n]);
   }

@@ -1,0 +1,43 @@
+// Symbol arrays of the contexts that hold more than two symbols: {count, symbol} entries, oldest
+// first, in size classes of 4 to 256 entries, each class a pool of its own. A context keeps the
+// handle and class of its array; growing moves the entries to the next class that fits. The
+// pools are shared by all tables of one coder and release every array when destroyed.
+#pragma once
+
+#include <cstdint>
+
+#include "support/mem_pool.h"
+
+struct SymbolCount {
+  uint16_t count;
+  uint16_t symbol;
+};
+
+constexpr uint32_t kSymbolClasses = 13;
+constexpr uint32_t kMaxArraySymbols = 256;  // the alphabet: no context holds more
+
+struct SymbolArrays {
+  MemPool* classes[kSymbolClasses];
+};
+
+// Entries of the arrays of one class.
+uint32_t SymbolArrays_Capacity(uint32_t sizeClass);
+// The smallest class that holds numSymbols entries (3..256).
+uint32_t SymbolArrays_ClassFor(uint32_t numSymbols);
+
+// False (nothing reserved) when a pool could not be created.
+bool SymbolArrays_Init(SymbolArrays* arrays);
+void SymbolArrays_Destroy(SymbolArrays* arrays);
+uint64_t SymbolArrays_BytesReserved(const SymbolArrays* arrays);
+
+// A fresh or reused array of the class, or kNoItem when its pool cannot grow.
+inline PoolHandle SymbolArrays_Alloc(SymbolArrays* arrays, uint32_t sizeClass) {
+  return MemPool_Alloc(arrays->classes[sizeClass], true);
+}
+// 1, or 0 when the array could not be taken back (it is then lost, nothing else changes).
+inline int SymbolArrays_Free(SymbolArrays* arrays, uint32_t sizeClass, PoolHandle array) {
+  return MemPool_Free(arrays->classes[sizeClass], array);
+}
+inline SymbolCount* SymbolArrays_At(const SymbolArrays* arrays, uint32_t sizeClass, PoolHandle array) {
+  return static_cast<SymbolCount*>(MemPool_At(arrays->classes[sizeClass], array));
+}
