@@ -311,7 +311,7 @@ TEST(ContextTable, ExhaustedPoolIsErrorNineAndLeavesTheContextAbsent) {
   ArithEncoder enc;
   TableRig rig(enc.arith(), 2);
   // A pool with no blocks to carve from hands out nothing.
-  MemPool* contexts = rig.pools->contextPool;
+  MemPool* contexts = rig.table->contextPool;
   const uint32_t blocks = contexts->numBlocks;
   contexts->numBlocks = 0;
   EXPECT_EQ(rig.Encode('a', kKey), 0);
@@ -325,7 +325,7 @@ TEST(ContextTable, FindCreatesNothing) {
   ArithEncoder enc;
   TableRig rig(enc.arith(), 8);
   EXPECT_EQ(ContextTable_Find(rig.table, 1, 2), nullptr);
-  EXPECT_EQ(rig.pools->contextPool->inUse, 0);
+  EXPECT_EQ(rig.table->contextPool->inUse, 0);
 }
 
 }  // namespace

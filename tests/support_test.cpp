@@ -7,6 +7,7 @@
 #include "support/history_pad.h"
 #include "support/ilog2.h"
 #include "support/mem_pool.h"
+#include "support/tagged_index.h"
 
 namespace {
 
@@ -72,6 +73,37 @@ TEST(MemPool, FreedItemsComeBackLastFirstWithTheirContents) {
     EXPECT_EQ(MemPool_Item<uint32_t>(pool, item)[0], 1000u + static_cast<uint32_t>(i));
   }
   MemPool_Destroy(pool);
+}
+
+// Records that share a home slot, with tags equal and unequal, are told apart by their keys
+// through growth; a probe skips foreign records by their tags without asking for them.
+TEST(TaggedIndex, FindsEveryHandleThroughGrowthAndTestsOnlyRecordsOfItsTag) {
+  TaggedIndex index;
+  ASSERT_TRUE(HandleIndex_Init(&index, 8));
+  std::vector<uint32_t> hashes(1, 0);  // hashes[h] of handle h; key of h is h itself
+  auto hashOf = [&](PoolHandle h) { return hashes[h]; };
+  for (PoolHandle h = 1; h <= 40; ++h) {
+    // Every fifth shares home 3 and tag with the one before; the rest share home 3 only.
+    const uint32_t hash = h % 5 == 0 ? hashes[h - 1] : (h << 20) | 3;
+    ASSERT_TRUE(TaggedIndex_Reserve(&index, hashOf));
+    hashes.push_back(hash);
+    TaggedIndex_Insert(&index, hash, h);
+    ASSERT_LT(h, index.mask + 1);
+  }
+  EXPECT_EQ(index.count, 40u);
+  EXPECT_EQ(index.mask + 1, 64u);
+  for (PoolHandle h = 1; h <= 40; ++h) {
+    int asked = 0;
+    const PoolHandle found = TaggedIndex_Find(&index, hashes[h], [&](PoolHandle c) {
+      ++asked;
+      EXPECT_EQ(hashes[c] & ~index.mask, hashes[h] & ~index.mask);
+      return c == h;
+    });
+    EXPECT_EQ(found, h);
+    EXPECT_LE(asked, 2);
+  }
+  EXPECT_EQ(TaggedIndex_Find(&index, (41u << 20) | 3, [](PoolHandle) { return true; }), kNoItem);
+  HandleIndex_Free(&index);
 }
 
 TEST(AllocClear, ClearsWholeWords) {

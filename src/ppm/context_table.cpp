@@ -16,7 +16,7 @@ constexpr uint32_t kNoSymbol = 0x10000;
 constexpr uint32_t kInitialIndexSlots = 1024;
 
 inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
-  return MemPool_Item<ContextNode>(table->pools->contextPool, h);
+  return MemPool_Item<ContextNode>(table->contextPool, h);
 }
 
 inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
@@ -26,7 +26,7 @@ inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return Hand
 PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
   if (table->lastContext != kNoItem && table->lastFirstKey == firstKey && table->lastSecondKey == secondKey)
     return table->lastContext;
-  const PoolHandle found = HandleIndex_Find(&table->contextIndex, ContextHash(firstKey, secondKey), [&](PoolHandle h) {
+  const PoolHandle found = TaggedIndex_Find(&table->contextIndex, ContextHash(firstKey, secondKey), [&](PoolHandle h) {
     const ContextNode* context = ContextAt(table, h);
     return context->firstKey == firstKey && context->secondKey == secondKey;
   });
@@ -39,7 +39,7 @@ PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t se
 }
 
 bool ReserveIndex(ContextTable* table) {
-  return HandleIndex_Reserve(&table->contextIndex, [&](PoolHandle h) {
+  return TaggedIndex_Reserve(&table->contextIndex, [&](PoolHandle h) {
     const ContextNode* context = ContextAt(table, h);
     return ContextHash(context->firstKey, context->secondKey);
   });
@@ -93,11 +93,11 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   *created = false;
   const PoolHandle found = FindContext(table, firstKey, secondKey);
   if (found != kNoItem) return ContextAt(table, found);
-  // The record is taken and the index has room before anything is linked, so a failure
-  // leaves the table as it was.
-  const PoolHandle c = MemPool_Alloc(table->pools->contextPool, true);
-  if (c == kNoItem || !ReserveIndex(table)) {
-    if (c != kNoItem) MemPool_Free(table->pools->contextPool, c);
+  // The index has room and the record is taken before anything is linked, so a failure
+  // leaves the table as it was. Records are never returned, so the new one is the count + 1st,
+  // below the index's capacity.
+  const PoolHandle c = ReserveIndex(table) ? MemPool_Alloc(table->contextPool, true) : kNoItem;
+  if (c == kNoItem || c > table->contextIndex.mask) {
     table->errorCode = kPoolErrorCode;
     return nullptr;
   }
@@ -110,7 +110,7 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   context->maxCount = 1;
   context->inlineSymbols[0] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
   if (pending) table->pendingContext = context;
-  HandleIndex_Insert(&table->contextIndex, ContextHash(firstKey, secondKey), c);
+  TaggedIndex_Insert(&table->contextIndex, ContextHash(firstKey, secondKey), c);
   *created = true;
   return context;
 }
@@ -192,23 +192,17 @@ ContextPools* ContextPools_Create() {
     FreeMem(pools);
     return nullptr;
   }
-  pools->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems);
-  if (pools->contextPool == nullptr) {
-    ContextPools_Free(pools);
-    return nullptr;
-  }
   return pools;
 }
 
 void ContextPools_Free(ContextPools* pools) {
   if (pools == nullptr) return;
   SymbolArrays_Destroy(&pools->arrays);
-  MemPool_Destroy(pools->contextPool);
   FreeMem(pools);
 }
 
 uint64_t ContextPools_BytesReserved(const ContextPools* pools) {
-  return SymbolArrays_BytesReserved(&pools->arrays) + MemPool_BytesReserved(pools->contextPool);
+  return SymbolArrays_BytesReserved(&pools->arrays);
 }
 
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
@@ -222,7 +216,8 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
   table->pendingContext = nullptr;
   table->pools = pools;
   table->estimator = estimator;
-  if (!HandleIndex_Init(&table->contextIndex, kInitialIndexSlots)) {
+  table->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems);
+  if (table->contextPool == nullptr || !HandleIndex_Init(&table->contextIndex, kInitialIndexSlots)) {
     ContextTable_Free(table);
     return nullptr;
   }
@@ -232,12 +227,14 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
 void ContextTable_Free(ContextTable* table) {
   if (table == nullptr) return;
   HandleIndex_Free(&table->contextIndex);
+  MemPool_Destroy(table->contextPool);
   FreeMem(table);
 }
 
 uint64_t ContextTable_BytesReserved(const ContextTable* table) {
   if (table == nullptr) return 0;
-  return sizeof(ContextTable) + HandleIndex_BytesReserved(&table->contextIndex);
+  return sizeof(ContextTable) + MemPool_BytesReserved(table->contextPool) +
+         HandleIndex_BytesReserved(&table->contextIndex);
 }
 
 int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,

@@ -1,8 +1,9 @@
 // Order-n context tables (n = 1..8): every context of one order seen so far, its symbols and
-// counts, found by its two keys through an exact-key index. Codes a symbol or an escape in one
-// context (escapes through the shared EscapeEstimator), decodes likewise, updates without
-// coding and halves. A context keeps its symbols oldest first, in its record or in an array of
-// the shared pools; every walk runs newest first, the list order of the format.
+// counts, found by its two keys through a tagged index of the table's own record pool. Codes a
+// symbol or an escape in one context (escapes through the shared EscapeEstimator), decodes
+// likewise, updates without coding and halves. A context keeps its symbols oldest first, in its
+// record or in an array of the shared pools; every walk runs newest first, the list order of
+// the format.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,7 @@
 #include "ppm/escape_estimator.h"
 #include "ppm/exclusion_set.h"
 #include "ppm/symbol_arrays.h"
-#include "support/handle_index.h"
+#include "support/tagged_index.h"
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
@@ -38,9 +39,9 @@ struct ContextNode {
 };
 static_assert(sizeof(ContextNode) == 24, "a context record is three words of keys and counts and two entries");
 
+// What all tables of one coder share: the arrays of their larger contexts.
 struct ContextPools {
   SymbolArrays arrays;
-  MemPool* contextPool;
 };
 
 struct ContextTable {
@@ -52,7 +53,8 @@ struct ContextTable {
   ContextPools* pools;        // not owned
   EscapeEstimator* estimator; // not owned
   const ReportSink* report;   // not owned; null: silent
-  HandleIndex contextIndex;   // ContextNodes by both keys
+  MemPool* contextPool;       // the table's ContextNodes, never freed once indexed
+  TaggedIndex contextIndex;   // ContextNodes by both keys
   // The context found last, and its keys: a lookup cache that changes nothing observable.
   mutable PoolHandle lastContext;
   mutable uint32_t lastFirstKey;
@@ -61,7 +63,7 @@ struct ContextTable {
 
 ContextPools* ContextPools_Create();
 void ContextPools_Free(ContextPools* pools);
-// Bytes of the context records and symbol arrays of all tables that share the pools.
+// Bytes of the symbol arrays of all tables that share the pools.
 uint64_t ContextPools_BytesReserved(const ContextPools* pools);
 
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
@@ -82,7 +84,8 @@ void ContextTable_Halve(ContextTable* table, ContextNode* context);
 // The context of the two keys, or null; creates and changes nothing.
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
 
-// Bytes of the table head and its indexes (the records are counted with the pools).
+// Bytes of the table head, its context records and its index (the symbol arrays are counted
+// with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
 // A context's entries, oldest first; the newest is at numSymbols - 1.
