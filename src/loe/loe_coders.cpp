@@ -18,6 +18,15 @@ constexpr int32_t kOrder0E = 32;
 // above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
 // order, met first.
 int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
+  // The six lookups are asked for together, slots first and then records, so that their
+  // memory latencies overlap.
+  uint32_t hashes[kChainLength];
+  for (int i = 0; i < kChainLength; ++i) {
+    const int order = ChainOrder(i);
+    hashes[i] = ContextTable_Hash(ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
+    ContextTable_PrefetchSlot(coder->tables[order], hashes[i]);
+  }
+  for (int i = 0; i < kChainLength; ++i) ContextTable_PrefetchRecord(coder->tables[ChainOrder(i)], hashes[i]);
   int bestIndex = 0;
   uint32_t bestScore = 0;
   for (int i = 0; i < kChainLength; ++i) {

@@ -19,7 +19,7 @@ inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
   return MemPool_Item<ContextNode>(table->contextPool, h);
 }
 
-inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
+inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return ContextTable_Hash(firstKey, secondKey); }
 
 // A byte looks up the same context several times (scoring, coding, updating); the last one
 // found is remembered. Contexts are never removed or moved, so a remembered handle stays valid.

@@ -88,6 +88,27 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 // with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
+inline uint32_t ContextTable_Hash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
+
+// Look-ahead for a lookup to come: the first asks for the index slot of a context, the second,
+// once that slot has arrived, for the record its tag names. Neither changes anything.
+inline void ContextTable_PrefetchSlot(const ContextTable* table, uint32_t hash) {
+  __builtin_prefetch(&table->contextIndex.slots[hash & table->contextIndex.mask]);
+}
+inline void ContextTable_PrefetchRecord(const ContextTable* table, uint32_t hash) {
+  constexpr uint32_t kProbes = 4;  // a record further from its home is rare; its lookup loads it
+  const TaggedIndex* index = &table->contextIndex;
+  const uint32_t tag = hash & ~index->mask;
+  for (uint32_t k = 0, i = hash & index->mask; k < kProbes; ++k, i = (i + 1) & index->mask) {
+    const uint32_t slot = index->slots[i];
+    if (slot == 0) return;
+    if ((slot & ~index->mask) == tag) {
+      __builtin_prefetch(MemPool_Item<ContextNode>(table->contextPool, slot & index->mask));
+      return;
+    }
+  }
+}
+
 // A context's entries, oldest first; the newest is at numSymbols - 1.
 inline SymbolCount* ContextTable_Symbols(const ContextTable* table, ContextNode* context) {
   if (context->numSymbols <= kInlineSymbols) return context->inlineSymbols;
