@@ -198,6 +198,48 @@ TEST(ContextTable, SecondSightingInALargerContextTakesBackAnEscape) {
   EXPECT_EQ(rig.Symbols(kKey), (SymbolList{{'c', 1}, {'b', 3}, {'a', 1}}));
 }
 
+// With nothing excluded the candidates' number and sum come from the context's header; an
+// exclusion of a symbol the context lacks takes the full walk. Both must code alike, on a
+// found symbol and on an escape, and decode back alike.
+TEST(ContextTable, NothingExcludedCodesAsAnExclusionForeignToTheContext) {
+  const std::vector<uint32_t> taught = {'a', 'b', 'c', 'a', 'd', 'a', 'c', 'e'};
+  const std::vector<uint32_t> coded = {'c', 'q', 'a', 'e', 'r'};
+  auto encode = [&](bool foreign) {
+    ArithEncoder enc;
+    TableRig rig(enc.arith(), 3);
+    rig.Teach(taught, kKey);
+    for (uint32_t symbol : coded) {
+      ExclusionSet_Clear(rig.exclusion);
+      if (foreign) ExclusionSet_Add(rig.exclusion, 'z');
+      const int found = ContextTable_Encode(rig.table, symbol, kKey, 0, rig.exclusion);
+      EXPECT_EQ(found, symbol < 'q' ? 1 : 0) << static_cast<char>(symbol);
+      if (found == 0) {
+        EXPECT_EQ(ExclusionSet_Contains(rig.exclusion, 'a') + ExclusionSet_Contains(rig.exclusion, 'e'), 2);
+      }
+    }
+    return std::make_pair(enc.Finish(), rig.Symbols(kKey));
+  };
+  const auto plain = encode(false);
+  EXPECT_EQ(plain, encode(true));
+  for (bool foreign : {false, true}) {
+    ArithDecoder dec(plain.first);
+    TableRig side(dec.arith(), 3);
+    side.Teach(taught, kKey);
+    for (uint32_t expected : coded) {
+      ExclusionSet_Clear(side.exclusion);
+      if (foreign) ExclusionSet_Add(side.exclusion, 'z');
+      uint32_t symbol = 0;
+      if (ContextTable_Decode(side.table, &symbol, kKey, 0, side.exclusion) == 0) {
+        ContextTable_SetPending(side.table, expected);
+      } else {
+        EXPECT_EQ(symbol, expected);
+      }
+    }
+    EXPECT_EQ(side.Symbols(kKey), plain.second);
+    EXPECT_EQ(side.table->errorCode, 0);
+  }
+}
+
 TEST(ContextTable, SymbolSeenOnceUnderEscapeCountOneRaisesOnlyTheTotal) {
   ArithEncoder enc;
   TableRig rig(enc.arith(), 3);

@@ -31,6 +31,16 @@ TEST_F(ExclusionSetTest, AddedSymbolIsExcludedUntilTheNextClear) {
   EXPECT_EQ(CountExcluded(), 0);
 }
 
+TEST_F(ExclusionSetTest, KnowsWhetherAnythingWasAddedSinceTheLastClear) {
+  EXPECT_TRUE(ExclusionSet_IsEmpty(set));
+  ExclusionSet_Add(set, 3);
+  EXPECT_FALSE(ExclusionSet_IsEmpty(set));
+  ExclusionSet_Clear(set);
+  EXPECT_TRUE(ExclusionSet_IsEmpty(set));
+  for (int i = 0; i < 255; ++i) ExclusionSet_Clear(set);  // through the wrap
+  EXPECT_TRUE(ExclusionSet_IsEmpty(set));
+}
+
 TEST_F(ExclusionSetTest, TheTwoHundredFiftyFifthClearWrapsTheStamp) {
   for (int i = 0; i < 254; ++i) ExclusionSet_Clear(set);
   EXPECT_EQ(set->stamp, 255);

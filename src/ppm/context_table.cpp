@@ -178,6 +178,29 @@ inline void CountOnly(ContextTable* table, ContextNode* context) {
 
 inline bool HasOneSymbol(const ContextNode* context) { return context->numSymbols == 1; }
 
+// The sum of a context's symbol counts, which its header holds.
+inline uint32_t SymbolSum(const ContextNode* context) {
+  return static_cast<uint32_t>(context->total) - context->escapeCount;
+}
+
+// The entry of the symbol, newest first, and the sum of the counts of the newer ones; null
+// when the context does not hold it.
+inline SymbolCount* FindNewestFirst(SymbolCount* entries, uint32_t n, uint32_t symbol, uint32_t* below) {
+  uint32_t newer = 0;
+  for (uint32_t i = n; i-- > 0;) {
+    if (entries[i].symbol == symbol) {
+      *below = newer;
+      return &entries[i];
+    }
+    newer += entries[i].count;
+  }
+  return nullptr;
+}
+
+inline void ExcludeAll(ExclusionSet* exclusion, const SymbolCount* entries, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) ExclusionSet_Add(exclusion, entries[i].symbol);
+}
+
 // A one-symbol context decides its escape as if its escape count were 1.
 inline EscapeSituation OneSymbolSituation(const ContextTable* table, uint32_t firstKey, uint32_t count) {
   return {firstKey, 1, count + 1, 1, static_cast<uint32_t>(table->order)};
@@ -264,23 +287,33 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
     return 0;
   }
 
-  // One walk, newest first, gathers the candidates and excludes them all: if the symbol is
-  // found, nothing reads the exclusions before the next byte clears them.
+  // Once the symbol is found, nothing reads the exclusions before the next byte clears them;
+  // after an escape every symbol of the context is excluded.
   SymbolCount* entries = ContextTable_Symbols(table, context);
+  const uint32_t n = context->numSymbols;
   uint32_t candidates = 0;
   uint32_t sum = 0;
   uint32_t below = 0;
   SymbolCount* found = nullptr;
-  for (uint32_t i = context->numSymbols; i-- > 0;) {
-    SymbolCount* entry = &entries[i];
-    if (ExclusionSet_Contains(exclusion, entry->symbol)) continue;
-    if (entry->symbol == symbol) {
-      found = entry;
-      below = sum;
+  if (ExclusionSet_IsEmpty(exclusion)) {
+    // Every symbol is a candidate: the header holds their number and sum.
+    candidates = n;
+    sum = SymbolSum(context);
+    found = FindNewestFirst(entries, n, symbol, &below);
+    if (found == nullptr) ExcludeAll(exclusion, entries, n);
+  } else {
+    // One walk, newest first, gathers the candidates and excludes them all.
+    for (uint32_t i = n; i-- > 0;) {
+      SymbolCount* entry = &entries[i];
+      if (ExclusionSet_Contains(exclusion, entry->symbol)) continue;
+      if (entry->symbol == symbol) {
+        found = entry;
+        below = sum;
+      }
+      sum += entry->count;
+      candidates++;
+      ExclusionSet_Add(exclusion, entry->symbol);
     }
-    sum += entry->count;
-    candidates++;
-    ExclusionSet_Add(exclusion, entry->symbol);
   }
   const uint32_t escapeCount = context->escapeCount;
   const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
@@ -324,18 +357,23 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
 
   SymbolCount* entries = ContextTable_Symbols(table, context);
   const uint32_t n = context->numSymbols;
-  uint32_t candidates = 0;
-  uint32_t sum = 0;
-  for (uint32_t i = n; i-- > 0;) {
-    if (ExclusionSet_Contains(exclusion, entries[i].symbol)) continue;
-    sum += entries[i].count;
-    candidates++;
+  const bool noneExcluded = ExclusionSet_IsEmpty(exclusion);
+  uint32_t candidates = n;
+  uint32_t sum = SymbolSum(context);
+  if (!noneExcluded) {
+    candidates = 0;
+    sum = 0;
+    for (uint32_t i = n; i-- > 0;) {
+      if (ExclusionSet_Contains(exclusion, entries[i].symbol)) continue;
+      sum += entries[i].count;
+      candidates++;
+    }
   }
   const uint32_t escapeCount = context->escapeCount;
   const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
                                   static_cast<uint32_t>(table->order)};
   if (EscapeEstimator_Decode(table->estimator, situation) == kEscape) {
-    for (uint32_t i = n; i-- > 0;) ExclusionSet_Add(exclusion, entries[i].symbol);
+    ExcludeAll(exclusion, entries, n);
     context->escapeCount++;
     context->total++;
     if (context->escapeCount >= kCodingEscapeLimit) ContextTable_Halve(table, context);
@@ -346,7 +384,7 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
   uint32_t below = 0;
   for (uint32_t i = n; i-- > 0;) {
     SymbolCount* entry = &entries[i];
-    if (ExclusionSet_Contains(exclusion, entry->symbol)) continue;
+    if (!noneExcluded && ExclusionSet_Contains(exclusion, entry->symbol)) continue;
     if (target < below + entry->count) {
       FastArithDecode(table->coder, below, below + entry->count, sum);
       *symbol = entry->symbol;

@@ -12,6 +12,7 @@ ExclusionSet* ExclusionSet_Create(int32_t alphabetSize) {
   }
   set->size = alphabetSize;
   set->stamp = 1;
+  set->empty = true;
   return set;
 }
 
@@ -25,4 +26,5 @@ void ExclusionSet_Free(ExclusionSet* set) {
 void ExclusionSet_Reset(ExclusionSet* set) {
   ClearBytes(set->entries, static_cast<size_t>(set->size));
   set->stamp = 1;
+  set->empty = true;
 }
