@@ -169,12 +169,12 @@ TEST_F(LoeCoders, ScoringChangesNeitherTheContextNorTheEstimator) {
   run.Learn(3, 0, 'b', 1);
   const ContextNode before = *run.Context(3, 0);
   const EscapeEstimator* estimator = run.coder()->escape;
-  std::vector<uint16_t> seeBefore(estimator->seeTotal[2], estimator->seeTotal[2] + (1 << 16));
+  const std::vector<SeeEntry> seeBefore(estimator->see[2], estimator->see[2] + (1 << 16));
   for (int k = 0; k < 3; ++k) LOE_ScoreContext(run.table(3), run.cntx1(0) & 0xFFFFFF, 0);
   LOE_ChooseOrder(run.coder(), run.cntx1(0), run.cntx2(0), LOE_Score9);
   const ContextNode after = *run.Context(3, 0);
   EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
-  EXPECT_TRUE(std::equal(seeBefore.begin(), seeBefore.end(), estimator->seeTotal[2]));
+  EXPECT_EQ(std::memcmp(seeBefore.data(), estimator->see[2], sizeof(SeeEntry) << 16), 0);
   EXPECT_EQ(run.Context(8, 0), nullptr);
 }
 

@@ -12,8 +12,8 @@ struct EstimatorFixture {
   ArithEncoder encoder;
   EscapeEstimator* estimator = EscapeEstimator_Create(encoder.arith());
   ~EstimatorFixture() { EscapeEstimator_Free(estimator); }
-  uint16_t Escape(int k, uint32_t j) const { return estimator->seeEscape[k][j]; }
-  uint16_t Total(int k, uint32_t j) const { return estimator->seeTotal[k][j]; }
+  uint16_t Escape(int k, uint32_t j) const { return estimator->see[k][j].escape; }
+  uint16_t Total(int k, uint32_t j) const { return estimator->see[k][j].total; }
 };
 
 TEST(EscapeEstimator, InitialEntriesFollowTheirClasses) {
@@ -73,10 +73,8 @@ TEST(EscapeEstimator, EscapeRaisesTheThreeEntriesBySeventeenAndEighteen) {
 
 TEST(EscapeEstimator, EntryPassingSixteenThousandIsHalvedWithItsEscapeKeptAboveZero) {
   EstimatorFixture f;
-  f.estimator->seeTotal[0][kIndex0] = 15990;
-  f.estimator->seeEscape[0][kIndex0] = 1;
-  f.estimator->seeTotal[1][kIndex1] = 15983;
-  f.estimator->seeEscape[1][kIndex1] = 101;
+  f.estimator->see[0][kIndex0] = {1, 15990};
+  f.estimator->see[1][kIndex1] = {101, 15983};
   EscapeEstimator_Encode(f.estimator, false, kSituation);
   EXPECT_EQ(f.Total(0, kIndex0), 16007 / 2);
   EXPECT_EQ(f.Escape(0, kIndex0), 1);  // 1 / 2 = 0, raised to 1
@@ -105,7 +103,7 @@ TEST(EscapeEstimator, ImpliedOutcomesCodeAndLearnNothing) {
     EXPECT_EQ(EscapeEstimator_Decode(d, c.situation), c.decoded);
     EXPECT_EQ(decoder.BytesRead(), readBefore);
     EXPECT_EQ(decoder.arith()->range, 0x10000u);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(d->seeTotal[k][1], 22);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(d->see[k][1].total, 22);
     EscapeEstimator_Free(d);
   }
 }

@@ -72,8 +72,9 @@ EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituatio
   int32_t weightSum = 0;
   int32_t escapeSum = 0;
   for (int k = 0; k < kSeeTables; ++k) {
-    const int32_t e = estimator->seeEscape[k][index.entry[k]];
-    const int32_t t = estimator->seeTotal[k][index.entry[k]];
+    const SeeEntry entry = estimator->see[k][index.entry[k]];
+    const int32_t e = entry.escape;
+    const int32_t t = entry.total;
     // t times the binary entropy of e / t, in rounded logarithms; the weight favours the
     // tables whose statistics are most certain.
     const int32_t entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
@@ -93,8 +94,8 @@ EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituatio
 
 void Learn(EscapeEstimator* estimator, const SeeIndex& index, bool escape) {
   for (int k = kSeeTables - 1; k >= 0; --k) {
-    uint16_t& e = estimator->seeEscape[k][index.entry[k]];
-    uint16_t& t = estimator->seeTotal[k][index.entry[k]];
+    uint16_t& e = estimator->see[k][index.entry[k]].escape;
+    uint16_t& t = estimator->see[k][index.entry[k]].total;
     if (escape) {
       e = static_cast<uint16_t>(e + kEscapeIncrement);
       t = static_cast<uint16_t>(t + kEscapeIncrement + kEscapeTotalExtra);
@@ -117,17 +118,16 @@ EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
   estimator->coder = coder;
   for (int k = 0; k < kSeeTables; ++k) {
     const uint32_t entries = 1u << kTableBits[k];
-    estimator->seeEscape[k] = static_cast<uint16_t*>(AllocClear(sizeof(uint16_t) * entries, 0));
-    estimator->seeTotal[k] = static_cast<uint16_t*>(AllocClear(sizeof(uint16_t) * entries, 0));
-    if (estimator->seeEscape[k] == nullptr || estimator->seeTotal[k] == nullptr) {
+    estimator->see[k] = static_cast<SeeEntry*>(AllocClear(sizeof(SeeEntry) * entries, 0));
+    if (estimator->see[k] == nullptr) {
       EscapeEstimator_Free(estimator);
       return nullptr;
     }
     // The low five bits of an index are its escape and total classes, so each entry starts
     // from an escape ratio that suits its class.
     for (uint32_t j = 0; j < entries; ++j) {
-      estimator->seeEscape[k][j] = static_cast<uint16_t>(kInitBase + 1 + kInitStep * (j % 4));
-      estimator->seeTotal[k][j] = static_cast<uint16_t>(kInitBase + kInitTotalOffset + 2 + kInitStep * ((j / 4) % 8));
+      estimator->see[k][j].escape = static_cast<uint16_t>(kInitBase + 1 + kInitStep * (j % 4));
+      estimator->see[k][j].total = static_cast<uint16_t>(kInitBase + kInitTotalOffset + 2 + kInitStep * ((j / 4) % 8));
     }
   }
   return estimator;
@@ -136,8 +136,7 @@ EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
 void EscapeEstimator_Free(EscapeEstimator* estimator) {
   if (estimator == nullptr) return;
   for (int k = 0; k < kSeeTables; ++k) {
-    FreeMem(estimator->seeEscape[k]);
-    FreeMem(estimator->seeTotal[k]);
+    FreeMem(estimator->see[k]);
   }
   FreeMem(estimator);
 }

@@ -9,10 +9,15 @@
 
 constexpr int kSeeTables = 3;
 
+// One entry's counts side by side, so that an estimate loads one word per table.
+struct SeeEntry {
+  uint16_t escape;
+  uint16_t total;
+};
+
 struct EscapeEstimator {
-  FastArith* coder;                   // not owned
-  uint16_t* seeEscape[kSeeTables];    // 2^7, 2^15 and 2^16 entries
-  uint16_t* seeTotal[kSeeTables];
+  FastArith* coder;             // not owned
+  SeeEntry* see[kSeeTables];    // 2^7, 2^15 and 2^16 entries
 };
 
 // One escape decision: the context word (most recent byte lowest), the context's own escape
