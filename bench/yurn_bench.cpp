@@ -112,7 +112,8 @@ struct Side {
   bool Restores() const { return !IsTemplate() || !restoreTemplate.empty(); }
   std::vector<std::string> Compress(const std::string& flags, const std::string& in, const std::string& out) const {
     if (IsTemplate()) return {"/bin/sh", "-c", Substitute(compressTemplate, in, out)};
-    std::vector<std::string> args = {program};
+    // Each run replaces the archive of the run before it (-y), as do the restores below.
+    std::vector<std::string> args = {program, "-y"};
     for (const auto& f : SplitFlags(flags)) args.push_back(f);
     args.push_back(in);
     args.push_back(out);
@@ -120,7 +121,7 @@ struct Side {
   }
   std::vector<std::string> Restore(const std::string& in, const std::string& out) const {
     if (IsTemplate()) return {"/bin/sh", "-c", Substitute(restoreTemplate, in, out)};
-    return {program, in, out};
+    return {program, "-y", in, out};
   }
 };
 
