@@ -161,15 +161,15 @@ void ExpectSameEverywhere(const Case& c, const std::vector<uint32_t>& switches) 
 TEST(MatchSuffixAutomaton, CommonSuffixIsTheDepthOfTheLowestCommonAncestor) {
   for (int symbols : {1, 2, 3}) {
     const Bytes s = RandomAlphabet(300, symbols, 7 + symbols);
-    SuffixAutomaton* sam = SuffixAutomaton_Create();
+    SuffixAutomaton* sam = SuffixAutomaton_Create(s.data());
     std::vector<SamHandle> prefix = {sam->root};
-    for (uint8_t c : s) {
-      SuffixAutomaton_Extend(sam, c);
+    for (size_t i = 0; i < s.size(); ++i) {
+      SuffixAutomaton_Extend(sam);
       prefix.push_back(sam->last);
     }
     auto depthOf = [&](SamHandle v) {
       int d = 0;
-      for (; v != 0; v = SamAt(sam, v)->link) ++d;
+      for (; v != 0; v = Sam_Link(sam, v)) ++d;
       return d;
     };
     for (size_t a = 0; a < prefix.size(); a += 7) {
@@ -178,10 +178,10 @@ TEST(MatchSuffixAutomaton, CommonSuffixIsTheDepthOfTheLowestCommonAncestor) {
         while (brute < a && s[a - 1 - brute] == s[b - 1 - brute]) ++brute;
         SamHandle x = prefix[a], y = prefix[b];
         int dx = depthOf(x), dy = depthOf(y);
-        while (dx > dy) x = SamAt(sam, x)->link, --dx;
-        while (dy > dx) y = SamAt(sam, y)->link, --dy;
-        while (x != y) x = SamAt(sam, x)->link, y = SamAt(sam, y)->link;
-        ASSERT_EQ(SamAt(sam, x)->len, brute) << "prefixes " << a << " and " << b;
+        while (dx > dy) x = Sam_Link(sam, x), --dx;
+        while (dy > dx) y = Sam_Link(sam, y), --dy;
+        while (x != y) x = Sam_Link(sam, x), y = Sam_Link(sam, y);
+        ASSERT_EQ(Sam_Len(sam, x), brute) << "prefixes " << a << " and " << b;
       }
     }
     SuffixAutomaton_Free(sam);

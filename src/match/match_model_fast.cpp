@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr uint32_t kSkipMark = 0x80000000u;  // in SamState::entries: failed, skip to the state below the mark
+constexpr uint32_t kSkipMark = 0x80000000u;  // in a state's oldest-entry word: failed, skip to the state below the mark
 constexpr uint32_t kCappedDepth = kMatchMaxLen;
 constexpr uint32_t kClusterDepth = kAllEligibleLen;
 
@@ -88,15 +88,14 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
   SuffixAutomaton* sam = fast->sam;
   while (sam->length < offset && sam->failed == 0) {
     const uint32_t byte = fast->bufferStart[sam->length];
-    const SamExtension step = SuffixAutomaton_Extend(sam, byte);
+    const SamExtension step = SuffixAutomaton_Extend(sam);
     if (step.clone != 0) {
-      SamState* clone = SamAt(sam, step.clone);
-      SamState* split = SamAt(sam, step.split);
       // The clone's subtree is the split state's plus the new (empty) leaf: same oldest entry,
       // and a failed split state means a failed clone (shorter, same oldest entry).
       // Same for the newest entry, which the clone needs if one of the two depths lies in it.
-      clone->entries = split->entries;
-      clone->newest = split->newest;
+      SamNode* clone = Sam_Node(sam, step.clone);
+      clone->entries = Sam_Entries(sam, step.split);
+      clone->newest = Sam_Newest(sam, step.split);
       SamTracker_NoteClone(&fast->cluster, sam, step);
       SamTracker_NoteClone(&fast->capped, sam, step);
     }
@@ -112,10 +111,10 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
 SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
   SuffixAutomaton* sam = fast->sam;
   for (SamHandle v = sam->last; v != 0;) {
-    SamState* s = SamAt(sam, v);
-    if (s->entries != 0) return v;
-    s->entries = entry;
-    v = s->link;
+    uint32_t& entries = Sam_Entries(sam, v);
+    if (entries != 0) return v;
+    entries = entry;
+    v = Sam_Link(sam, v);
   }
   return 0;
 }
@@ -143,14 +142,16 @@ PoolHandle ClusterLinkOf(const MatchFastSearch* fast, PoolHandle entry) {
 void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   if (fast->cluster.state != 0) {
-    SamState* c = SamAt(fast->sam, fast->cluster.state);
-    if (!SetClusterLink(fast, entry, c->newest)) {
+    if (!SetClusterLink(fast, entry, Sam_Newest(fast->sam, fast->cluster.state)) ||
+        !Sam_SetNewest(fast->sam, fast->cluster.state, entry)) {
       fast->failed = 1;
       return;
     }
-    c->newest = entry;
   }
-  if (fast->capped.state != 0) SamAt(fast->sam, fast->capped.state)->newest = entry;
+  if (fast->capped.state != 0 && !Sam_SetNewest(fast->sam, fast->capped.state, entry)) {
+    fast->failed = 1;
+    return;
+  }
   if ((e->flags & kEntryIrregular) != 0) LinkIrregular(fast, impl, entry);
 }
 
@@ -167,19 +168,24 @@ MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHand
   SamHandle v = from;
   for (;;) {
     // Skip failed states, halving the skip paths as they are walked.
-    SamState* s = SamAt(sam, v);
-    while ((s->entries & kSkipMark) != 0) {
-      const SamHandle up = s->entries & ~kSkipMark;
-      SamState* u = SamAt(sam, up);
-      if ((u->entries & kSkipMark) != 0) s->entries = u->entries;
+    uint32_t* entries = &Sam_Entries(sam, v);
+    while ((*entries & kSkipMark) != 0) {
+      const SamHandle up = *entries & ~kSkipMark;
+      uint32_t* above = &Sam_Entries(sam, up);
+      if ((*above & kSkipMark) != 0) *entries = *above;
       v = up;
-      s = u;
+      entries = above;
     }
-    if (s->len < kMatchContextBytes) return MatchFound{0, 0, 0};
-    const MatchEntry* oldest = MatchModel_EntryAt(impl, s->entries);
-    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= s->len) return MatchFound{s->entries, s->len, 0};
-    s->entries = kSkipMark | s->link;
-    v = s->link;
+    const uint32_t len = Sam_Len(sam, v);
+    if (len < kMatchContextBytes) return MatchFound{0, 0, 0};
+    const MatchEntry* oldest = MatchModel_EntryAt(impl, *entries);
+    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= len) return MatchFound{*entries, len, 0};
+    const SamHandle failed = v;
+    v = Sam_Link(sam, v);
+    if (!Sam_SetEntries(sam, failed, kSkipMark | v)) {
+      fast->failed = 1;
+      return MatchFound{0, 0, 0};
+    }
   }
 }
 
@@ -251,8 +257,7 @@ MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const ui
   const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
   const PoolHandle extended = ExtendedNewestOfDeepest(fast, impl, offset, deepest);
   if (extended != 0) return MatchFound{extended, deepest, 0};
-  const SamState* c = SamAt(fast->sam, fast->cluster.state);
-  for (PoolHandle i = c->newest; i != 0;) {
+  for (PoolHandle i = Sam_Newest(fast->sam, fast->cluster.state); i != 0;) {
     const MatchEntry* e = MatchModel_EntryAt(impl, i);
     if (e->pos >= deepest && ExactCommonLength(fast, e->pos, offset, kClusterDepth, deepest) == deepest)
       return MatchFound{i, deepest, 0};
@@ -276,7 +281,7 @@ MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart) {
   fast->bufferStart = bufferStart;
   fast->cluster.depth = kClusterDepth;
   fast->capped.depth = kCappedDepth;
-  fast->sam = SuffixAutomaton_Create();
+  fast->sam = SuffixAutomaton_Create(bufferStart);
   if (!MatchCommonLengths_Init(&fast->lengths, bufferStart) || fast->sam == nullptr) {
     MatchFastSearch_Free(fast);
     return nullptr;
@@ -316,11 +321,11 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   ReadUpTo(fast, static_cast<uint32_t>(p - fast->bufferStart));
   if (fast->failed != 0) return found;
   const SamHandle deepestState = TakeInLeaf(fast, fresh);
-  const uint32_t deepest = deepestState == 0 ? 0 : SamAt(fast->sam, deepestState)->len;
+  const uint32_t deepest = deepestState == 0 ? 0 : Sam_Len(fast->sam, deepestState);
   PoolHandle newestOfDeepest = 0;
   if (deepest >= kMatchContextBytes) {
     if (deepest >= kMatchMaxLen) {
-      found = MatchFound{SamAt(fast->sam, fast->capped.state)->newest, kMatchMaxLen, 0};
+      found = MatchFound{Sam_Newest(fast->sam, fast->capped.state), kMatchMaxLen, 0};
     } else if (deepest >= kAllEligibleLen) {
       found = NewestOfDeepest(fast, impl, p, deepest);
       newestOfDeepest = found.entry;

@@ -1,220 +1,247 @@
 #include "match/match_suffix_automaton.h"
 
+#include <cstring>
+
 #include "support/alloc.h"
 
 namespace {
 
-// A state's newest transitions are searched in its list; past this many, in the table too.
-constexpr int kSamListed = 4;
-
-uint32_t WideSlot(const SuffixAutomaton* sam, uint64_t key) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - sam->wideBits));
-}
-
-uint64_t WideKey(SamHandle state, uint32_t byte) { return (static_cast<uint64_t>(state) << 8) | byte; }
-
-PoolHandle* WideFind(const SuffixAutomaton* sam, uint64_t key) {
-  const uint32_t mask = (1u << sam->wideBits) - 1;
-  for (uint32_t j = WideSlot(sam, key);; j = (j + 1) & mask) {
-    if (sam->wideKeys[j] == key) return &sam->wideRecords[j];
-    if (sam->wideKeys[j] == 0) return nullptr;
-  }
-}
-
-bool WideGrow(SuffixAutomaton* sam) {
-  const uint32_t oldBits = sam->wideBits;
-  uint64_t* oldKeys = sam->wideKeys;
-  PoolHandle* oldTargets = sam->wideRecords;
-  const uint32_t bits = oldBits == 0 ? 12 : oldBits + 1;
-  auto* keys = static_cast<uint64_t*>(AllocClear(sizeof(uint64_t) << bits, kAllocClearFlag));
-  auto* targets = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << bits, kAllocClearFlag));
-  if (keys == nullptr || targets == nullptr) {
-    FreeMem(keys);
-    FreeMem(targets);
-    return false;
-  }
-  sam->wideKeys = keys;
-  sam->wideRecords = targets;
-  sam->wideBits = bits;
-  const uint32_t mask = (1u << bits) - 1;
-  for (uint32_t i = 0; oldBits != 0 && i < (1u << oldBits); ++i) {
-    if (oldKeys[i] == 0) continue;
-    uint32_t j = WideSlot(sam, oldKeys[i]);
-    while (keys[j] != 0) j = (j + 1) & mask;
-    keys[j] = oldKeys[i];
-    targets[j] = oldTargets[i];
-  }
-  FreeMem(oldKeys);
-  FreeMem(oldTargets);
-  return true;
-}
-
-void WideAdd(SuffixAutomaton* sam, SamHandle state, uint32_t byte, PoolHandle record) {
-  // Grown past three quarters full: linear probing stays short at that load.
-  if (4 * (static_cast<uint64_t>(sam->wideCount) + 1) > (sam->wideBits == 0 ? 0u : 3ull << sam->wideBits) && !WideGrow(sam)) {
-    sam->failed = 1;
-    return;
-  }
-  const uint64_t key = WideKey(state, byte);
-  const uint32_t mask = (1u << sam->wideBits) - 1;
-  uint32_t j = WideSlot(sam, key);
-  while (sam->wideKeys[j] != 0) j = (j + 1) & mask;
-  sam->wideKeys[j] = key;
-  sam->wideRecords[j] = record;
-  sam->wideCount++;
-}
-
-SamHandle NewState(SuffixAutomaton* sam, uint32_t len) {
-  const SamHandle s = MemPool_Alloc(sam->states, true);
-  if (s == 0) {
+SamHandle NewNode(SuffixAutomaton* sam, uint32_t len) {
+  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1)) {
     sam->failed = 1;
     return 0;
   }
-  SamAt(sam, s)->len = len;  // the other fields are zero from the pool
-  return s;
+  Sam_Node(sam, kSamNodeBase + sam->nodeCount)->len = len;  // the other fields are zero
+  return kSamNodeBase + sam->nodeCount++;
 }
 
-SamTransition* TransAt(const SuffixAutomaton* sam, PoolHandle t) {
-  return MemPool_Item<SamTransition>(sam->transitions, t);
+// The node record of a leaf, made (with the leaf's search words moved into it) if needed.
+SamNode* NodeOfLeaf(SuffixAutomaton* sam, SamHandle state) {
+  SamLeaf* leaf = Sam_Leaf(sam, state);
+  if ((leaf->link & kSamLeafHasNode) != 0) return ChunkedArray_At(&sam->nodes, leaf->entries);
+  const SamHandle made = NewNode(sam, state - 1);
+  if (made == 0) return nullptr;
+  SamNode* node = Sam_Node(sam, made);
+  node->entries = leaf->entries;
+  node->newest = Sam_Newest(sam, state);
+  leaf->entries = made - kSamNodeBase;
+  leaf->link |= kSamLeafHasNode;
+  return node;
 }
 
-// The record of a transition of `state` by `byte` other than its first, or 0.
-PoolHandle FindRecord(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
-  PoolHandle t = SamAt(sam, state)->trans;
-  for (int listed = 0; t != 0 && listed < kSamListed; ++listed) {
-    const SamTransition* tr = TransAt(sam, t);
-    if (tr->byte == byte) return t;
-    t = tr->next;
+// The slot of the node's transition by `byte`, or null.
+uint32_t* NodeSlot(const SuffixAutomaton* sam, SamNode* node, uint32_t byte) {
+  if (node->degree <= 1) return node->degree == 1 && node->singleLabel == byte ? &node->transitions : nullptr;
+  const uint32_t blockClass = SamBlocks_ClassOf(node->degree);
+  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, node->transitions);
+  const void* hit = std::memchr(labels, static_cast<int>(byte), node->degree);
+  if (hit == nullptr) return nullptr;
+  return SamBlocks_Targets(&sam->blocks, blockClass, node->transitions) + (static_cast<const uint8_t*>(hit) - labels);
+}
+
+SamHandle NodeNext(const SuffixAutomaton* sam, SamNode* node, uint32_t byte) {
+  const uint32_t* slot = NodeSlot(sam, node, byte);
+  return slot == nullptr ? 0 : *slot;
+}
+
+// Adds a transition the node does not have yet.
+void AddToNode(SuffixAutomaton* sam, SamNode* node, uint32_t byte, SamHandle target) {
+  const uint32_t degree = node->degree;
+  if (degree == 0) {
+    node->transitions = target;
+    node->singleLabel = static_cast<uint8_t>(byte);
+    node->degree = 1;
+    return;
   }
-  if (t == 0) return 0;
-  const PoolHandle* wide = WideFind(sam, WideKey(state, byte));
-  return wide == nullptr ? 0 : *wide;
+  uint32_t blockClass = SamBlocks_ClassOf(degree < 2 ? 2 : degree);
+  if (degree == 1 || SamBlocks_ClassOf(degree + 1) != blockClass) {
+    const uint32_t grownClass = degree == 1 ? 0 : blockClass + 1;
+    const PoolHandle grown = SamBlocks_Alloc(&sam->blocks, grownClass);
+    if (grown == kNoItem) {
+      sam->failed = 1;
+      return;
+    }
+    uint32_t* targets = SamBlocks_Targets(&sam->blocks, grownClass, grown);
+    uint8_t* labels = SamBlocks_Labels(&sam->blocks, grownClass, grown);
+    if (degree == 1) {
+      targets[0] = node->transitions;
+      labels[0] = node->singleLabel;
+    } else {
+      std::memcpy(targets, SamBlocks_Targets(&sam->blocks, blockClass, node->transitions), 4 * degree);
+      std::memcpy(labels, SamBlocks_Labels(&sam->blocks, blockClass, node->transitions), degree);
+      SamBlocks_Release(&sam->blocks, blockClass, node->transitions);
+    }
+    node->transitions = grown;
+    blockClass = grownClass;
+  }
+  SamBlocks_Targets(&sam->blocks, blockClass, node->transitions)[degree] = target;
+  SamBlocks_Labels(&sam->blocks, blockClass, node->transitions)[degree] = static_cast<uint8_t>(byte);
+  node->degree = static_cast<uint16_t>(degree + 1);
 }
 
 // Adds a transition that `state` does not have yet (not the root's).
 void AddNext(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle target) {
-  SamState* s = SamAt(sam, state);
-  if (s->firstNext == 0) {
-    s->firstNext = target;
-    s->firstByte = byte;
-    return;
-  }
-  const PoolHandle t = MemPool_Alloc(sam->transitions, true);
-  if (t == 0) {
-    sam->failed = 1;
-    return;
-  }
-  s = SamAt(sam, state);
-  int listed = 0;
-  for (PoolHandle u = s->trans; u != 0 && listed <= kSamListed; u = TransAt(sam, u)->next) ++listed;
-  SamTransition* tr = TransAt(sam, t);
-  tr->target = target;
-  tr->byte = byte;
-  tr->next = s->trans;
-  s->trans = t;
-  if (listed == kSamListed) {
-    // The state just became wide: index all its listed transitions.
-    for (PoolHandle u = t; u != 0; u = TransAt(sam, u)->next) WideAdd(sam, state, TransAt(sam, u)->byte, u);
-  } else if (listed > kSamListed) {
-    WideAdd(sam, state, byte, t);
-  }
+  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : NodeOfLeaf(sam, state);
+  if (node != nullptr) AddToNode(sam, node, byte, target);
 }
 
-// Redirects an existing transition.
+// Redirects an existing transition; a leaf's implied one is solid and never redirected.
 void Redirect(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle target) {
   if (state == sam->root) {
     sam->rootTrans[byte] = target;
     return;
   }
-  SamState* s = SamAt(sam, state);
-  if (s->firstNext != 0 && s->firstByte == byte) {
-    s->firstNext = target;
-    return;
-  }
-  const PoolHandle t = FindRecord(sam, state, byte);
-  if (t != 0) TransAt(sam, t)->target = target;
+  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : Sam_NodeOfLeaf(sam, Sam_Leaf(sam, state));
+  uint32_t* slot = node == nullptr ? nullptr : NodeSlot(sam, node, byte);
+  if (slot != nullptr) *slot = target;
 }
 
-void CopyTransitions(SuffixAutomaton* sam, SamHandle from, SamHandle to) {
-  const SamState* f = SamAt(sam, from);
-  if (f->firstNext != 0) AddNext(sam, to, f->firstByte, f->firstNext);
-  for (PoolHandle t = SamAt(sam, from)->trans; t != 0;) {
-    const SamTransition tr = *TransAt(sam, t);
-    AddNext(sam, to, tr.byte, tr.target);
-    t = tr.next;
+// Gives the new node `to` the transitions of `from`.
+void CopyTransitions(SuffixAutomaton* sam, SamHandle from, SamNode* to) {
+  const SamNode* source;
+  if (Sam_IsNode(from)) {
+    source = Sam_Node(sam, from);
+  } else {
+    if (from < sam->leafCount) AddToNode(sam, to, sam->text[from - 1], from + 1);
+    source = Sam_NodeOfLeaf(sam, Sam_Leaf(sam, from));
+    if (source == nullptr) return;
+  }
+  if (source->degree == 1) {
+    AddToNode(sam, to, source->singleLabel, source->transitions);
+    return;
+  }
+  if (source->degree == 0) return;
+  const uint32_t blockClass = SamBlocks_ClassOf(source->degree);
+  const uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source->transitions);
+  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, source->transitions);
+  if (to->degree == 0) {
+    const PoolHandle block = SamBlocks_Alloc(&sam->blocks, blockClass);
+    if (block == kNoItem) {
+      sam->failed = 1;
+      return;
+    }
+    std::memcpy(SamBlocks_Targets(&sam->blocks, blockClass, block), targets, 4 * SamBlocks_Slots(blockClass));
+    std::memcpy(SamBlocks_Labels(&sam->blocks, blockClass, block), labels, source->degree);
+    to->transitions = block;
+    to->degree = source->degree;
+    return;
+  }
+  for (uint32_t i = 0; i < source->degree && sam->failed == 0; ++i) AddToNode(sam, to, labels[i], targets[i]);
+}
+
+void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
+  if (Sam_IsNode(state)) {
+    Sam_Node(sam, state)->link = link;
+  } else {
+    SamLeaf* leaf = Sam_Leaf(sam, state);
+    leaf->link = (leaf->link & kSamLeafHasNode) | link;
   }
 }
 
 }  // namespace
 
-SuffixAutomaton* SuffixAutomaton_Create() {
+SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   auto* sam = static_cast<SuffixAutomaton*>(AllocClear(sizeof(SuffixAutomaton), kAllocClearFlag));
   if (sam == nullptr) return nullptr;
-  sam->states = MemPool_Create(sizeof(SamState), kPoolBlockItems, kPoolBlockItems);
-  sam->transitions = MemPool_Create(sizeof(SamTransition), kPoolBlockItems, kPoolBlockItems);
-  if (sam->states == nullptr || sam->transitions == nullptr) {
+  sam->text = text;
+  if (!ChunkedArray_Reserve(&sam->leaves, 1) || !ChunkedArray_Reserve(&sam->sameNewest, 1)) {
     SuffixAutomaton_Free(sam);
     return nullptr;
   }
-  sam->root = NewState(sam, 0);
+  sam->leafCount = 1;
+  sam->root = 1;
   sam->last = sam->root;
   return sam;
 }
 
 void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   if (sam == nullptr) return;
-  if (sam->states != nullptr) MemPool_Destroy(sam->states);
-  if (sam->transitions != nullptr) MemPool_Destroy(sam->transitions);
-  FreeMem(sam->wideKeys);
-  FreeMem(sam->wideRecords);
+  ChunkedArray_Free(&sam->leaves);
+  ChunkedArray_Free(&sam->sameNewest);
+  ChunkedArray_Free(&sam->nodes);
+  SamBlocks_Free(&sam->blocks);
   FreeMem(sam);
 }
 
 uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
-  const uint64_t wide = sam->wideBits == 0 ? 0 : (uint64_t{12} << sam->wideBits);
-  return sizeof(SuffixAutomaton) + MemPool_BytesReserved(sam->states) + MemPool_BytesReserved(sam->transitions) + wide;
+  return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leaves) +
+         ChunkedArray_BytesReserved(&sam->sameNewest) + ChunkedArray_BytesReserved(&sam->nodes) +
+         SamBlocks_BytesReserved(&sam->blocks);
+}
+
+bool Sam_SetNewest(SuffixAutomaton* sam, SamHandle state, uint32_t newest) {
+  if (!Sam_IsNode(state)) {
+    const SamLeaf* leaf = Sam_Leaf(sam, state);
+    if ((leaf->link & kSamLeafHasNode) == 0 && newest == leaf->entries) {
+      const uint32_t index = state - 1;
+      *ChunkedArray_At(&sam->sameNewest, index >> 5) |= 1u << (index & 31);
+      return true;
+    }
+  }
+  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : NodeOfLeaf(sam, state);
+  if (node == nullptr) return false;
+  node->newest = newest;
+  return true;
+}
+
+bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries) {
+  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : NodeOfLeaf(sam, state);
+  if (node == nullptr) return false;
+  node->entries = entries;
+  return true;
 }
 
 SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
   if (state == sam->root) return sam->rootTrans[byte];
-  const SamState* s = SamAt(sam, state);
-  if (s->firstByte == byte && s->firstNext != 0) return s->firstNext;
-  if (s->trans == 0) return 0;
-  const PoolHandle t = FindRecord(sam, state, byte);
-  return t == 0 ? 0 : TransAt(sam, t)->target;
+  if (Sam_IsNode(state)) return NodeNext(sam, Sam_Node(sam, state), byte);
+  if (state < sam->leafCount && sam->text[state - 1] == byte) return state + 1;
+  SamNode* node = Sam_NodeOfLeaf(sam, Sam_Leaf(sam, state));
+  return node == nullptr ? 0 : NodeNext(sam, node, byte);
 }
 
-SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam, uint32_t byte) {
+SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   SamExtension step = {0, 0, 0};
-  const SamHandle cur = NewState(sam, sam->length + 1);
-  if (cur == 0) return step;
+  const uint32_t byte = sam->text[sam->length];
+  if (!ChunkedArray_Reserve(&sam->leaves, sam->length + 2) ||
+      !ChunkedArray_Reserve(&sam->sameNewest, (sam->length + 1) / 32 + 1)) {
+    sam->failed = 1;
+    return step;
+  }
+  const SamHandle cur = sam->length + 2;
+  // From here the old last leaf's implied transition leads to cur: a clone may copy it.
+  sam->leafCount = cur;
   step.leaf = cur;
-  SamHandle p = sam->last;
+  SamHandle p = 0;
+  if (sam->last == sam->root) {
+    sam->rootTrans[byte] = cur;
+  } else {
+    p = Sam_Link(sam, sam->last);
+  }
   while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == 0) {
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
     } else {
       AddNext(sam, p, byte, cur);
     }
-    p = SamAt(sam, p)->link;
+    p = Sam_Link(sam, p);
   }
   if (p == 0) {
-    SamAt(sam, cur)->link = sam->root;
+    SetLink(sam, cur, sam->root);
   } else {
     const SamHandle q = SuffixAutomaton_Next(sam, p, byte);
-    if (SamAt(sam, p)->len + 1 == SamAt(sam, q)->len) {
-      SamAt(sam, cur)->link = q;
+    if (Sam_Len(sam, p) + 1 == Sam_Len(sam, q)) {
+      SetLink(sam, cur, q);
     } else {
-      const SamHandle clone = NewState(sam, SamAt(sam, p)->len + 1);
+      const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
       if (clone == 0) return step;
-      SamAt(sam, clone)->link = SamAt(sam, q)->link;
-      CopyTransitions(sam, q, clone);
+      Sam_Node(sam, clone)->link = Sam_Link(sam, q);
+      CopyTransitions(sam, q, Sam_Node(sam, clone));
       while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == q) {
         Redirect(sam, p, byte, clone);
-        p = SamAt(sam, p)->link;
+        p = Sam_Link(sam, p);
       }
-      SamAt(sam, q)->link = clone;
-      SamAt(sam, cur)->link = clone;
+      SetLink(sam, q, clone);
+      SetLink(sam, cur, clone);
       step.clone = clone;
       step.split = q;
     }
@@ -227,13 +254,12 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam, uint32_t byte) {
 void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
   if (sam->length < tracker->depth) return;
   // A suffix longer than any earlier repeat lies in the state of the whole prefix.
-  const SamState* last = SamAt(sam, sam->last);
-  if (sam->length == tracker->depth || SamAt(sam, last->link)->len < tracker->depth) {
+  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
     tracker->state = sam->last;
     return;
   }
   SamHandle t = SuffixAutomaton_Next(sam, tracker->state, byte);
-  const SamState* s = SamAt(sam, t);
-  if (SamAt(sam, s->link)->len >= tracker->depth) t = s->link;
+  const SamHandle up = Sam_Link(sam, t);
+  if (Sam_Len(sam, up) >= tracker->depth) t = up;
   tracker->state = t;
 }
