@@ -32,6 +32,8 @@ bool SwitchToFastSearch(MatchModel* model) {
   MatchModelImpl* impl = model->impl;
   impl->fast = MatchFastSearch_Create(model->bufferStart);
   if (impl->fast == nullptr) return false;
+  // The plain walk's lists end here; the fast search links irregular entries afresh.
+  ChunkedArray_Free(&impl->entryNext);
   MatchFastSearch_Build(impl->fast, impl, impl->entryPool->carved);
   FreePlainWalk(impl);
   return true;
@@ -78,6 +80,7 @@ void MatchModel_Free(MatchModel* model) {
   MatchModelImpl* impl = model->impl;
   if (impl != nullptr) {
     if (impl->entryPool != nullptr) MemPool_Destroy(impl->entryPool);
+    ChunkedArray_Free(&impl->entryNext);
     FreePlainWalk(impl);
     MatchFastSearch_Free(impl->fast);
     FreeMem(impl);
@@ -174,7 +177,8 @@ bool MatchModel_UsesFastSearch(const MatchModel* model) { return model->impl->fa
 
 uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
-  uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + MemPool_BytesReserved(impl->entryPool);
+  uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + MemPool_BytesReserved(impl->entryPool) +
+                   ChunkedArray_BytesReserved(&impl->entryNext);
   if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);
   return bytes;

@@ -65,11 +65,15 @@ uint32_t IrregularKey(uint32_t hash, uint32_t minLenClass) { return hash + minLe
 // Links an irregular entry into the list of its context and minLen class (newest first).
 void LinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  if (!MatchModel_ReserveNext(impl, entry)) {
+    fast->failed = 1;
+    return;
+  }
   const uint32_t minLenClass = MinLenClass(e->minLen);
   PoolHandle* link = IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), minLenClass), true);
   if (link == nullptr) return;
-  while (*link > entry) link = &MatchModel_EntryAt(impl, *link)->next;
-  e->next = *link;
+  while (*link > entry) link = &MatchModel_EntryNext(impl, *link);
+  MatchModel_EntryNext(impl, entry) = *link;
   *link = entry;
   e->flags = static_cast<uint16_t>(kEntryIrregular | (minLenClass << kClassFlagShift));
 }
@@ -78,8 +82,8 @@ void UnlinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle ent
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   PoolHandle* link =
       IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), ListedClass(e)), false);
-  while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryAt(impl, *link)->next;
-  if (link != nullptr && *link == entry) *link = e->next;
+  while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
+  if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
 }
 
 // --- the automaton, with the search's fields kept right across clones -------------------
@@ -225,7 +229,7 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
           best->length = length;
         }
       }
-      w = e->next;
+      w = MatchModel_EntryNext(impl, w);
     }
   }
 }
@@ -311,7 +315,6 @@ void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t
     ReadUpTo(fast, e->pos);
     if (fast->failed != 0) break;
     TakeInLeaf(fast, h);
-    e->next = 0;
     FileEntry(fast, impl, h);
   }
 }
@@ -340,7 +343,6 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   e->hits = 1;
   e->minLen = static_cast<uint16_t>(found.maxLen + 1);
   e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
-  e->next = 0;
   FileEntry(fast, impl, fresh);
   NoteLookup(fast, e->pos, deepest, newestOfDeepest);
   return found;

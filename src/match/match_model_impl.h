@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "match/match_model.h"
+#include "support/chunked_array.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kMatchContextBytes = 12;
@@ -23,7 +24,6 @@ constexpr uint32_t kNeverSwitch = UINT32_MAX;
 constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible below its maxLen
 
 struct MatchEntry {
-  PoolHandle next;      // plain walk: older entry of the node; fast search: older irregular entry
   uint32_t pos;         // offset of the position from the first byte of the history pad
   uint32_t hits;        // 1 at insertion, plus one per right prediction; never wraps
   uint16_t minLen;      // modulo 65536
@@ -34,6 +34,9 @@ struct MatchFastSearch;
 
 struct MatchModelImpl {
   MemPool* entryPool;
+  // Per entry, the older entry of its list: of its context on the plain walk; of its
+  // context's irregular entries in the fast search, made at the first of them.
+  ChunkedArray<PoolHandle> entryNext;
   // Plain walk: the newest entry of every twelve-byte context, open addressing by a hash of
   // the bytes (read back from the buffer at the entry's position to tell contexts apart).
   PoolHandle* contexts;
@@ -48,6 +51,14 @@ struct MatchModelImpl {
 
 inline MatchEntry* MatchModel_EntryAt(const MatchModelImpl* impl, PoolHandle entry) {
   return MemPool_Item<MatchEntry>(impl->entryPool, entry);
+}
+
+// The link of an entry for which MatchModel_ReserveNext succeeded.
+inline PoolHandle& MatchModel_EntryNext(const MatchModelImpl* impl, PoolHandle entry) {
+  return *ChunkedArray_At(&impl->entryNext, entry);
+}
+inline bool MatchModel_ReserveNext(MatchModelImpl* impl, PoolHandle entry) {
+  return ChunkedArray_Reserve(&impl->entryNext, entry + 1);
 }
 
 inline uint32_t RotateLeft32(uint32_t x, uint32_t bits) { return (x << bits) | (x >> (32 - bits)); }

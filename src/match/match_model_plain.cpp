@@ -93,10 +93,12 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
       found->entry = e;
       found->length = length;
     }
-    e = entry->next;
+    e = MatchModel_EntryNext(impl, e);
   }
   impl->work = work;
-  const PoolHandle e = MemPool_Alloc(impl->entryPool, true);
+  // Entries are never freed: the next one is carved + 1.
+  const bool linkable = MatchModel_ReserveNext(impl, impl->entryPool->carved + 1);
+  const PoolHandle e = linkable ? MemPool_Alloc(impl->entryPool, true) : kNoItem;
   if (e == kNoItem) {
     *errorCode = kPoolErrorCode;
     *found = MatchFound{kNoItem, 0, found->maxLen};
@@ -108,7 +110,7 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
   entry->hits = 1;
   entry->flags = found->maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   if (*slot == kNoItem) impl->contextCount++;
-  entry->next = *slot;
+  MatchModel_EntryNext(impl, e) = *slot;
   *slot = e;
   return true;
 }
