@@ -75,7 +75,8 @@ uint32_t MatchCommonLength(const uint8_t* bufferStart, const uint8_t* a, const u
 bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const uint8_t* p, uint64_t workLimit,
                          int32_t* errorCode, MatchFound* found) {
   *found = MatchFound{kNoItem, 0, 0};
-  if (2 * (impl->contextCount + 1) > (1u << impl->contextBits) && !GrowContexts(impl, bufferStart)) {
+  // Grown past three quarters full: the probes stay short at that load.
+  if (4 * (static_cast<uint64_t>(impl->contextCount) + 1) > (3ull << impl->contextBits) && !GrowContexts(impl, bufferStart)) {
     *errorCode = kPoolErrorCode;
     return true;
   }
