@@ -48,11 +48,13 @@ Outcome Compare(const Bytes& data, const std::vector<bool>& query, uint32_t swit
     const MatchLookup want = MatchModelReference_Find(reference, p);
     const MatchFound got = MatchModel_FindFull(model, p);
     out.lookups++;
-    if (want.entry != got.entry || want.length != got.length || want.maxLen != got.maxLen) {
+    // The model names an entry by its position.
+    const uint32_t wantPos = want.entry == 0 ? 0 : MatchModelReference_Entry(reference, want.entry)->pos;
+    if (wantPos != got.entry || want.length != got.length || want.maxLen != got.maxLen) {
       out.same = false;
-      out.where = "position " + std::to_string(i) + " (lookup " + std::to_string(out.lookups) + "): plain walk entry " +
-                  std::to_string(want.entry) + " length " + std::to_string(want.length) + " maxLen " +
-                  std::to_string(want.maxLen) + ", fast entry " + std::to_string(got.entry) + " length " +
+      out.where = "position " + std::to_string(i) + " (lookup " + std::to_string(out.lookups) + "): plain walk entry at " +
+                  std::to_string(wantPos) + " length " + std::to_string(want.length) + " maxLen " +
+                  std::to_string(want.maxLen) + ", fast entry at " + std::to_string(got.entry) + " length " +
                   std::to_string(got.length) + " maxLen " + std::to_string(got.maxLen) +
                   (MatchModel_UsesFastSearch(model) ? " (fast search)" : " (plain walk)");
       break;

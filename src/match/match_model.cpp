@@ -34,15 +34,15 @@ bool SwitchToFastSearch(MatchModel* model) {
   if (impl->fast == nullptr) return false;
   // The plain walk's lists end here; the fast search links irregular entries afresh.
   ChunkedArray_Free(&impl->entryNext);
-  MatchFastSearch_Build(impl->fast, impl, impl->entryPool->carved);
+  MatchFastSearch_Build(impl->fast, impl, impl->lastPos);
   FreePlainWalk(impl);
   return true;
 }
 
 MatchFound FindWithFastSearch(MatchModel* model, const uint8_t* p) {
   MatchModelImpl* impl = model->impl;
-  const PoolHandle fresh = MemPool_Alloc(impl->entryPool, true);
-  if (fresh == kNoItem) {
+  const PoolHandle fresh = static_cast<uint32_t>(p - model->bufferStart);
+  if (!MatchModel_ReserveEntry(impl, fresh)) {
     model->errorCode = kPoolErrorCode;
     return MatchFound{kNoItem, 0, 0};
   }
@@ -61,12 +61,11 @@ MatchModel* MatchModel_Create(FastArith* coder, const uint8_t* bufferStart) {
   auto* impl = static_cast<MatchModelImpl*>(AllocClear(sizeof(MatchModelImpl), kAllocClearFlag));
   model->impl = impl;
   if (impl != nullptr) {
-    impl->entryPool = MemPool_Create(sizeof(MatchEntry), kPoolBlockItems, kPoolBlockItems);
     impl->contextBits = kMatchContextBitsAtStart;
     impl->contexts = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << impl->contextBits, kAllocClearFlag));
   }
   model->estimator = EscapeEstimator_Create(coder);
-  if (impl == nullptr || impl->entryPool == nullptr || impl->contexts == nullptr ||
+  if (impl == nullptr || impl->contexts == nullptr ||
       model->estimator == nullptr) {
     MatchModel_Free(model);
     return nullptr;
@@ -79,7 +78,7 @@ void MatchModel_Free(MatchModel* model) {
   EscapeEstimator_Free(model->estimator);
   MatchModelImpl* impl = model->impl;
   if (impl != nullptr) {
-    if (impl->entryPool != nullptr) MemPool_Destroy(impl->entryPool);
+    ChunkedArray_Free(&impl->entries);
     ChunkedArray_Free(&impl->entryNext);
     FreePlainWalk(impl);
     MatchFastSearch_Free(impl->fast);
@@ -90,10 +89,11 @@ void MatchModel_Free(MatchModel* model) {
 
 MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
   MatchModelImpl* impl = model->impl;
-  // Both searches read the histories of earlier entries through p's: a lookup behind the
-  // latest one (no coder makes it) predicts nothing and is not kept.
+  // Both searches read the histories of earlier entries through p's, and an entry is named by
+  // its position: a lookup at or behind the latest one (no coder makes it) predicts nothing
+  // and is not kept.
   const uint32_t pos = static_cast<uint32_t>(p - model->bufferStart);
-  if (pos < impl->lastPos) return MatchFound{kNoItem, 0, 0};
+  if (pos <= impl->lastPos) return MatchFound{kNoItem, 0, 0};
   impl->lastPos = pos;
   impl->lookups++;
   if (impl->fast == nullptr) {
@@ -115,7 +115,7 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
 MatchChoice MatchModel_Find(MatchModel* model, const uint8_t* p) {
   const MatchFound found = MatchModel_FindFull(model, p);
   if (found.entry == kNoItem) return MatchChoice{kNoItem, 0, nullptr};
-  return MatchChoice{found.entry, found.length, model->bufferStart + EntryOf(model, found.entry)->pos};
+  return MatchChoice{found.entry, found.length, model->bufferStart + found.entry};
 }
 
 void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
@@ -177,7 +177,7 @@ bool MatchModel_UsesFastSearch(const MatchModel* model) { return model->impl->fa
 
 uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
-  uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + MemPool_BytesReserved(impl->entryPool) +
+  uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + ChunkedArray_BytesReserved(&impl->entries) +
                    ChunkedArray_BytesReserved(&impl->entryNext);
   if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);

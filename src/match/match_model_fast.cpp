@@ -70,7 +70,7 @@ void LinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry
     return;
   }
   const uint32_t minLenClass = MinLenClass(e->minLen);
-  PoolHandle* link = IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), minLenClass), true);
+  PoolHandle* link = IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + entry), minLenClass), true);
   if (link == nullptr) return;
   while (*link > entry) link = &MatchModel_EntryNext(impl, *link);
   MatchModel_EntryNext(impl, entry) = *link;
@@ -81,7 +81,7 @@ void LinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry
 void UnlinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   PoolHandle* link =
-      IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), ListedClass(e)), false);
+      IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + entry), ListedClass(e)), false);
   while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
   if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
 }
@@ -221,9 +221,9 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
       uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
       const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
       if (need < toBeat) need = toBeat;
-      if (need <= deepest && MaySharePastLength(fast->bufferStart, fast->bufferStart + e->pos, p, need)) {
+      if (need <= deepest && MaySharePastLength(fast->bufferStart, fast->bufferStart + w, p, need)) {
         const uint32_t length =
-            ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
+            ExactCommonLength(fast, w, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
         if (length >= need) {
           best->entry = w;
           best->length = length;
@@ -243,14 +243,12 @@ PoolHandle ExtendedNewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, 
   const uint32_t previous = fast->lastOffset;
   const uint8_t byte = fast->bufferStart[previous];
   for (PoolHandle i = fast->lastNewestOfDeepest; i != 0; i = ClusterLinkOf(fast, i)) {
-    const MatchEntry* e = MatchModel_EntryAt(impl, i);
-    if (e->pos + 1 < fast->consecutiveFrom) return 0;
-    if (e->pos < fast->lastDeepest ||
-        ExactCommonLength(fast, e->pos, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
+    if (i + 1 < fast->consecutiveFrom) return 0;
+    if (i < fast->lastDeepest ||
+        ExactCommonLength(fast, i, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
       continue;
-    if (fast->bufferStart[e->pos] != byte) continue;
-    const MatchEntry* following = MatchModel_EntryAt(impl, i + 1);
-    return following->pos == e->pos + 1 ? i + 1 : 0;
+    if (fast->bufferStart[i] != byte) continue;
+    return MatchModel_EntryAt(impl, i + 1)->hits != 0 ? i + 1 : 0;
   }
   return 0;
 }
@@ -262,8 +260,7 @@ MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const ui
   const PoolHandle extended = ExtendedNewestOfDeepest(fast, impl, offset, deepest);
   if (extended != 0) return MatchFound{extended, deepest, 0};
   for (PoolHandle i = Sam_Newest(fast->sam, fast->cluster.state); i != 0;) {
-    const MatchEntry* e = MatchModel_EntryAt(impl, i);
-    if (e->pos >= deepest && ExactCommonLength(fast, e->pos, offset, kClusterDepth, deepest) == deepest)
+    if (i >= deepest && ExactCommonLength(fast, i, offset, kClusterDepth, deepest) == deepest)
       return MatchFound{i, deepest, 0};
     i = ClusterLinkOf(fast, i);
   }
@@ -309,10 +306,11 @@ uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
          static_cast<uint64_t>(fast->irregularCap) * 8;
 }
 
-void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t entryCount) {
-  for (PoolHandle h = 1; h <= entryCount && fast->failed == 0; ++h) {
-    MatchEntry* e = MatchModel_EntryAt(impl, h);
-    ReadUpTo(fast, e->pos);
+void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos) {
+  const uint64_t reserved = static_cast<uint64_t>(impl->entries.chunkCount) << kChunkShift;
+  for (PoolHandle h = 1; h < endPos && h < reserved && fast->failed == 0; ++h) {
+    if (MatchModel_EntryAt(impl, h)->hits == 0) continue;
+    ReadUpTo(fast, h);
     if (fast->failed != 0) break;
     TakeInLeaf(fast, h);
     FileEntry(fast, impl, h);
@@ -339,12 +337,11 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
     found.maxLen = deepest < kMatchMaxLen ? deepest : kMatchMaxLen;
   }
   MatchEntry* e = MatchModel_EntryAt(impl, fresh);
-  e->pos = static_cast<uint32_t>(p - fast->bufferStart);
   e->hits = 1;
   e->minLen = static_cast<uint16_t>(found.maxLen + 1);
   e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   FileEntry(fast, impl, fresh);
-  NoteLookup(fast, e->pos, deepest, newestOfDeepest);
+  NoteLookup(fast, fresh, deepest, newestOfDeepest);
   return found;
 }
 

@@ -38,8 +38,8 @@ struct MatchFastSearch {
 
 MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart);
 void MatchFastSearch_Free(MatchFastSearch* fast);
-// Takes in entries 1..entryCount of the pool, as if each had been found in turn.
-void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t entryCount);
+// Takes in the entries at positions before endPos, as if each had been found in turn.
+void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos);
 // Chooses for position p and inserts the (already allocated) entry `fresh` for it.
 MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, PoolHandle fresh);
 // An entry's minLen wrapped after a wrong prediction.

@@ -23,9 +23,10 @@ constexpr uint32_t kNeverSwitch = UINT32_MAX;
 
 constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible below its maxLen
 
+// An entry is named by its position: the offset from the first byte of the history pad
+// (never 0, no lookup is kept there). The entries live in an array indexed by it.
 struct MatchEntry {
-  uint32_t pos;         // offset of the position from the first byte of the history pad
-  uint32_t hits;        // 1 at insertion, plus one per right prediction; never wraps
+  uint32_t hits;        // 0: no entry at the position; 1 at insertion, plus one per right prediction; never wraps
   uint16_t minLen;      // modulo 65536
   uint16_t flags;       // kEntryIrregular; fast search: bits 1-4 the minLen class it is listed under
 };
@@ -33,7 +34,7 @@ struct MatchEntry {
 struct MatchFastSearch;
 
 struct MatchModelImpl {
-  MemPool* entryPool;
+  ChunkedArray<MatchEntry> entries;  // by position
   // Per entry, the older entry of its list: of its context on the plain walk; of its
   // context's irregular entries in the fast search, made at the first of them.
   ChunkedArray<PoolHandle> entryNext;
@@ -45,12 +46,16 @@ struct MatchModelImpl {
   MatchFastSearch* fast;      // null until the switch
   uint64_t work;              // plain walk: entries visited plus words compared
   uint64_t lookups;
-  uint32_t lastPos;           // offset of the latest lookup: positions only move forward
+  uint32_t lastPos;           // offset of the latest lookup (0 before the first): positions only move forward
   uint32_t forceFastAfter;    // tests: 1 + lookups done by the plain walk before the switch (0 = by budget)
 };
 
 inline MatchEntry* MatchModel_EntryAt(const MatchModelImpl* impl, PoolHandle entry) {
-  return MemPool_Item<MatchEntry>(impl->entryPool, entry);
+  return ChunkedArray_At(&impl->entries, entry);
+}
+// Makes room for an entry at position `pos`; false when memory ran out.
+inline bool MatchModel_ReserveEntry(MatchModelImpl* impl, uint32_t pos) {
+  return ChunkedArray_Reserve(&impl->entries, pos + 1);
 }
 
 // The link of an entry for which MatchModel_ReserveNext succeeded.

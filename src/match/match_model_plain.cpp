@@ -38,7 +38,7 @@ PoolHandle* ContextSlot(const MatchModelImpl* impl, const uint8_t* bufferStart, 
   for (uint32_t j = ContextSlotHash(p, impl->contextBits);; j = (j + 1) & mask) {
     const PoolHandle head = impl->contexts[j];
     if (head == kNoItem) return &impl->contexts[j];
-    const uint8_t* q = bufferStart + MatchModel_EntryAt(impl, head)->pos;
+    const uint8_t* q = bufferStart + head;
     if (std::memcmp(q - kMatchContextBytes, p - kMatchContextBytes, kMatchContextBytes) == 0) return &impl->contexts[j];
   }
 }
@@ -52,7 +52,7 @@ bool GrowContexts(MatchModelImpl* impl, const uint8_t* bufferStart) {
   impl->contextBits = oldBits + 1;
   for (uint32_t i = 0; i < (1u << oldBits); ++i) {
     if (old[i] == kNoItem) continue;
-    *ContextSlot(impl, bufferStart, bufferStart + MatchModel_EntryAt(impl, old[i])->pos) = old[i];
+    *ContextSlot(impl, bufferStart, bufferStart + old[i]) = old[i];
   }
   FreeMem(old);
   return true;
@@ -84,7 +84,7 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
   uint64_t work = impl->work;
   for (PoolHandle e = *slot; e != kNoItem;) {
     const MatchEntry* entry = MatchModel_EntryAt(impl, e);
-    const uint8_t* q = bufferStart + entry->pos;
+    const uint8_t* q = bufferStart + e;
     const uint32_t length = MatchCommonLength(bufferStart, q, p, kMatchMaxLen);
     work += 1 + length / 8;
     if (work > workLimit) return false;
@@ -97,16 +97,13 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
     e = MatchModel_EntryNext(impl, e);
   }
   impl->work = work;
-  // Entries are never freed: the next one is carved + 1.
-  const bool linkable = MatchModel_ReserveNext(impl, impl->entryPool->carved + 1);
-  const PoolHandle e = linkable ? MemPool_Alloc(impl->entryPool, true) : kNoItem;
-  if (e == kNoItem) {
+  const PoolHandle e = static_cast<uint32_t>(p - bufferStart);
+  if (!MatchModel_ReserveEntry(impl, e) || !MatchModel_ReserveNext(impl, e)) {
     *errorCode = kPoolErrorCode;
     *found = MatchFound{kNoItem, 0, found->maxLen};
     return true;
   }
   MatchEntry* entry = MatchModel_EntryAt(impl, e);
-  entry->pos = static_cast<uint32_t>(p - bufferStart);
   entry->minLen = static_cast<uint16_t>(found->maxLen + 1);
   entry->hits = 1;
   entry->flags = found->maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
