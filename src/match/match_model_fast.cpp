@@ -115,9 +115,11 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
 SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
   SuffixAutomaton* sam = fast->sam;
   for (SamHandle v = sam->last; v != 0;) {
-    uint32_t& entries = Sam_Entries(sam, v);
-    if (entries != 0) return v;
-    entries = entry;
+    if (Sam_Entries(sam, v) != 0) return v;
+    if (!Sam_SetEntries(sam, v, entry)) {
+      fast->failed = 1;
+      return 0;
+    }
     v = Sam_Link(sam, v);
   }
   return 0;
@@ -172,18 +174,19 @@ MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHand
   SamHandle v = from;
   for (;;) {
     // Skip failed states, halving the skip paths as they are walked.
-    uint32_t* entries = &Sam_Entries(sam, v);
-    while ((*entries & kSkipMark) != 0) {
-      const SamHandle up = *entries & ~kSkipMark;
-      uint32_t* above = &Sam_Entries(sam, up);
-      if ((*above & kSkipMark) != 0) *entries = *above;
+    // (A marked state already holds its words in a node: rewriting its mark cannot fail.)
+    uint32_t entries = Sam_Entries(sam, v);
+    while ((entries & kSkipMark) != 0) {
+      const SamHandle up = entries & ~kSkipMark;
+      const uint32_t above = Sam_Entries(sam, up);
+      if ((above & kSkipMark) != 0) Sam_SetEntries(sam, v, above);
       v = up;
       entries = above;
     }
     const uint32_t len = Sam_Len(sam, v);
     if (len < kMatchContextBytes) return MatchFound{0, 0, 0};
-    const MatchEntry* oldest = MatchModel_EntryAt(impl, *entries);
-    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= len) return MatchFound{*entries, len, 0};
+    const MatchEntry* oldest = MatchModel_EntryAt(impl, entries);
+    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= len) return MatchFound{entries, len, 0};
     const SamHandle failed = v;
     v = Sam_Link(sam, v);
     if (!Sam_SetEntries(sam, failed, kSkipMark | v)) {

@@ -15,18 +15,33 @@ SamHandle NewNode(SuffixAutomaton* sam, uint32_t len) {
   return kSamNodeBase + sam->nodeCount++;
 }
 
+uint32_t LeafHash(SamHandle leaf) { return HandleIndex_Hash(leaf, 0); }
+
 // The node record of a leaf, made (with the leaf's search words moved into it) if needed.
 SamNode* NodeOfLeaf(SuffixAutomaton* sam, SamHandle state) {
-  SamLeaf* leaf = Sam_Leaf(sam, state);
-  if ((leaf->link & kSamLeafHasNode) != 0) return ChunkedArray_At(&sam->nodes, leaf->entries);
+  uint32_t* link = Sam_LeafLink(sam, state);
+  if ((*link & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state);
+  const auto hashOf = [sam](PoolHandle h) { return LeafHash(ChunkedArray_At(&sam->nodes, h - 1)->link); };
+  if (!HandleIndex_Reserve(&sam->leafNodes, hashOf)) {
+    sam->failed = 1;
+    return nullptr;
+  }
   const SamHandle made = NewNode(sam, state - 1);
   if (made == 0) return nullptr;
   SamNode* node = Sam_Node(sam, made);
-  node->entries = leaf->entries;
+  node->link = state;
+  node->entries = Sam_Entries(sam, state);
   node->newest = Sam_Newest(sam, state);
-  leaf->entries = made - kSamNodeBase;
-  leaf->link |= kSamLeafHasNode;
+  HandleIndex_Insert(&sam->leafNodes, LeafHash(state), made - kSamNodeBase + 1);
+  *link |= kSamLeafHasNode;
   return node;
+}
+
+// Grows a per-leaf bit array to hold leaf `leaf`.
+bool ReserveBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) { return ChunkedArray_Reserve(bits, (leaf - 1) / 32 + 1); }
+
+void SetBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
+  *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
 }
 
 // The slot of the node's transition by `byte`, or null.
@@ -91,7 +106,9 @@ void Redirect(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle ta
     sam->rootTrans[byte] = target;
     return;
   }
-  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : Sam_NodeOfLeaf(sam, Sam_Leaf(sam, state));
+  SamNode* node = Sam_IsNode(state)                                   ? Sam_Node(sam, state)
+                  : (*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0 ? Sam_NodeOfLeaf(sam, state)
+                                                                      : nullptr;
   uint32_t* slot = node == nullptr ? nullptr : NodeSlot(sam, node, byte);
   if (slot != nullptr) *slot = target;
 }
@@ -103,8 +120,8 @@ void CopyTransitions(SuffixAutomaton* sam, SamHandle from, SamNode* to) {
     source = Sam_Node(sam, from);
   } else {
     if (from < sam->leafCount) AddToNode(sam, to, sam->text[from - 1], from + 1);
-    source = Sam_NodeOfLeaf(sam, Sam_Leaf(sam, from));
-    if (source == nullptr) return;
+    if ((*Sam_LeafLink(sam, from) & kSamLeafHasNode) == 0) return;
+    source = Sam_NodeOfLeaf(sam, from);
   }
   if (source->degree == 1) {
     AddToNode(sam, to, source->singleLabel, source->transitions);
@@ -133,8 +150,8 @@ void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
   if (Sam_IsNode(state)) {
     Sam_Node(sam, state)->link = link;
   } else {
-    SamLeaf* leaf = Sam_Leaf(sam, state);
-    leaf->link = (leaf->link & kSamLeafHasNode) | link;
+    uint32_t* word = Sam_LeafLink(sam, state);
+    *word = (*word & kSamLeafHasNode) | link;
   }
 }
 
@@ -144,7 +161,8 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   auto* sam = static_cast<SuffixAutomaton*>(AllocClear(sizeof(SuffixAutomaton), kAllocClearFlag));
   if (sam == nullptr) return nullptr;
   sam->text = text;
-  if (!ChunkedArray_Reserve(&sam->leaves, 1) || !ChunkedArray_Reserve(&sam->sameNewest, 1)) {
+  if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveBit(&sam->ownOldest, 1) ||
+      !ReserveBit(&sam->ownNewest, 1) || !HandleIndex_Init(&sam->leafNodes, 64)) {
     SuffixAutomaton_Free(sam);
     return nullptr;
   }
@@ -156,38 +174,37 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
 
 void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   if (sam == nullptr) return;
-  ChunkedArray_Free(&sam->leaves);
-  ChunkedArray_Free(&sam->sameNewest);
+  ChunkedArray_Free(&sam->leafLinks);
+  ChunkedArray_Free(&sam->ownOldest);
+  ChunkedArray_Free(&sam->ownNewest);
+  HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
   SamBlocks_Free(&sam->blocks);
   FreeMem(sam);
 }
 
 uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
-  return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leaves) +
-         ChunkedArray_BytesReserved(&sam->sameNewest) + ChunkedArray_BytesReserved(&sam->nodes) +
+  return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
+         ChunkedArray_BytesReserved(&sam->ownOldest) + ChunkedArray_BytesReserved(&sam->ownNewest) +
+         HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
 
-bool Sam_SetNewest(SuffixAutomaton* sam, SamHandle state, uint32_t newest) {
-  if (!Sam_IsNode(state)) {
-    const SamLeaf* leaf = Sam_Leaf(sam, state);
-    if ((leaf->link & kSamLeafHasNode) == 0 && newest == leaf->entries) {
-      const uint32_t index = state - 1;
-      *ChunkedArray_At(&sam->sameNewest, index >> 5) |= 1u << (index & 31);
-      return true;
-    }
-  }
-  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : NodeOfLeaf(sam, state);
-  if (node == nullptr) return false;
-  node->newest = newest;
-  return true;
+SamNode* Sam_NodeOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
+  const PoolHandle h = HandleIndex_Find(&sam->leafNodes, LeafHash(leaf), [sam, leaf](PoolHandle found) {
+    return ChunkedArray_At(&sam->nodes, found - 1)->link == leaf;
+  });
+  return ChunkedArray_At(&sam->nodes, h - 1);
 }
 
-bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries) {
-  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : NodeOfLeaf(sam, state);
+bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
+  if ((*Sam_LeafLink(sam, leaf) & kSamLeafHasNode) == 0 && word == leaf - 1) {
+    SetBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
+    return true;
+  }
+  SamNode* node = NodeOfLeaf(sam, leaf);
   if (node == nullptr) return false;
-  node->entries = entries;
+  (oldest ? node->entries : node->newest) = word;
   return true;
 }
 
@@ -195,15 +212,15 @@ SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint
   if (state == sam->root) return sam->rootTrans[byte];
   if (Sam_IsNode(state)) return NodeNext(sam, Sam_Node(sam, state), byte);
   if (state < sam->leafCount && sam->text[state - 1] == byte) return state + 1;
-  SamNode* node = Sam_NodeOfLeaf(sam, Sam_Leaf(sam, state));
-  return node == nullptr ? 0 : NodeNext(sam, node, byte);
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) == 0) return 0;
+  return NodeNext(sam, Sam_NodeOfLeaf(sam, state), byte);
 }
 
 SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   SamExtension step = {0, 0, 0};
   const uint32_t byte = sam->text[sam->length];
-  if (!ChunkedArray_Reserve(&sam->leaves, sam->length + 2) ||
-      !ChunkedArray_Reserve(&sam->sameNewest, (sam->length + 1) / 32 + 1)) {
+  if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveBit(&sam->ownOldest, sam->length + 2) ||
+      !ReserveBit(&sam->ownNewest, sam->length + 2)) {
     sam->failed = 1;
     return step;
   }

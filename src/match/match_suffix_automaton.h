@@ -9,6 +9,7 @@
 
 #include "match/match_transition_blocks.h"
 #include "support/chunked_array.h"
+#include "support/handle_index.h"
 
 // 0 = none; the leaf of prefix i is i + 1 (the root is 1); node k is kSamNodeBase + k.
 using SamHandle = uint32_t;
@@ -16,20 +17,15 @@ constexpr SamHandle kSamNodeBase = 1u << 30;
 // In a leaf's link word: the leaf has a node record for its transitions and search words.
 constexpr uint32_t kSamLeafHasNode = 1u << 31;
 
-// A leaf's len is its prefix length, and its first transition (by the next byte, to the next
-// leaf) is implied: the construction never redirects it. Its newest entry is none or its
-// oldest one (a bit in `sameNewest`). A leaf that gains other transitions, another newest
-// entry or a skip mark moves its search words to a node record, whose number then takes the
-// place of `entries`.
-struct SamLeaf {
-  uint32_t link;        // suffix link, plus kSamLeafHasNode
-  uint32_t entries;     // match search: oldest entry below (changed only from 0 while no node)
-};
-
+// A leaf stores only its link word. Its len is its prefix length, and its first transition
+// (by the next byte, to the next leaf) is implied: the construction never redirects it. Its
+// search words are none or the entry named by its prefix length (a bit each). A leaf that
+// gains other transitions or other search words moves them to a node record, found by the
+// leaf in a small index.
 // A clone, or the extra part of a leaf that gained transitions beyond its implied one.
 struct SamNode {
   uint32_t len;
-  SamHandle link;
+  SamHandle link;       // for a leaf's node: the leaf
   uint32_t entries;
   uint32_t newest;      // match search: newest entry below, kept where a 65535- or 99999-byte suffix lies
   uint32_t transitions; // the target of a single transition, or the block of a list
@@ -46,8 +42,11 @@ struct SamExtension {
 
 struct SuffixAutomaton {
   const uint8_t* text;        // the bytes read, from the first on
-  ChunkedArray<SamLeaf> leaves;
-  ChunkedArray<uint32_t> sameNewest;  // a bit per leaf without a node: its newest entry is its oldest
+  ChunkedArray<uint32_t> leafLinks;
+  // A bit per leaf without a node: its oldest (newest) entry is the one its prefix length names.
+  ChunkedArray<uint32_t> ownOldest;
+  ChunkedArray<uint32_t> ownNewest;
+  HandleIndex leafNodes;      // node number + 1 of each leaf with a node
   ChunkedArray<SamNode> nodes;
   uint32_t leafCount;   // leaves 1 .. leafCount exist
   uint32_t nodeCount;
@@ -67,42 +66,48 @@ SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint
 uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam);
 
 inline bool Sam_IsNode(SamHandle state) { return state >= kSamNodeBase; }
-inline SamLeaf* Sam_Leaf(const SuffixAutomaton* sam, SamHandle leaf) {
-  return ChunkedArray_At(&sam->leaves, leaf - 1);
+inline uint32_t* Sam_LeafLink(const SuffixAutomaton* sam, SamHandle leaf) {
+  return ChunkedArray_At(&sam->leafLinks, leaf - 1);
 }
 inline SamNode* Sam_Node(const SuffixAutomaton* sam, SamHandle node) {
   return ChunkedArray_At(&sam->nodes, node - kSamNodeBase);
 }
-// The node record holding a leaf's search words, or null.
-inline SamNode* Sam_NodeOfLeaf(const SuffixAutomaton* sam, const SamLeaf* leaf) {
-  return (leaf->link & kSamLeafHasNode) == 0 ? nullptr : ChunkedArray_At(&sam->nodes, leaf->entries);
+inline bool Sam_LeafBit(const ChunkedArray<uint32_t>* bits, SamHandle leaf) {
+  return (*ChunkedArray_At(bits, (leaf - 1) >> 5) >> ((leaf - 1) & 31) & 1) != 0;
 }
+// The node record of a leaf with kSamLeafHasNode.
+SamNode* Sam_NodeOfLeaf(const SuffixAutomaton* sam, SamHandle leaf);
 
 inline uint32_t Sam_Len(const SuffixAutomaton* sam, SamHandle state) {
   return Sam_IsNode(state) ? Sam_Node(sam, state)->len : state - 1;
 }
 inline SamHandle Sam_Link(const SuffixAutomaton* sam, SamHandle state) {
-  return Sam_IsNode(state) ? Sam_Node(sam, state)->link : Sam_Leaf(sam, state)->link & ~kSamLeafHasNode;
+  return Sam_IsNode(state) ? Sam_Node(sam, state)->link : *Sam_LeafLink(sam, state) & ~kSamLeafHasNode;
 }
-// The search words of a state, to read and write.
-inline uint32_t& Sam_Entries(const SuffixAutomaton* sam, SamHandle state) {
+
+// The search words of a state: its oldest entry (or a skip mark) and its newest entry.
+inline uint32_t Sam_Entries(const SuffixAutomaton* sam, SamHandle state) {
   if (Sam_IsNode(state)) return Sam_Node(sam, state)->entries;
-  SamLeaf* leaf = Sam_Leaf(sam, state);
-  SamNode* node = Sam_NodeOfLeaf(sam, leaf);
-  return node == nullptr ? leaf->entries : node->entries;
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->entries;
+  return Sam_LeafBit(&sam->ownOldest, state) ? state - 1 : 0;
 }
 inline uint32_t Sam_Newest(const SuffixAutomaton* sam, SamHandle state) {
   if (Sam_IsNode(state)) return Sam_Node(sam, state)->newest;
-  const SamLeaf* leaf = Sam_Leaf(sam, state);
-  const SamNode* node = Sam_NodeOfLeaf(sam, leaf);
-  if (node != nullptr) return node->newest;
-  const uint32_t index = state - 1;
-  return (*ChunkedArray_At(&sam->sameNewest, index >> 5) >> (index & 31) & 1) != 0 ? leaf->entries : 0;
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->newest;
+  return Sam_LeafBit(&sam->ownNewest, state) ? state - 1 : 0;
 }
-// Writes a newest entry, or an oldest-entry word other than by Sam_Entries from 0 (a skip
-// mark); false when memory ran out for the node record this may need.
-bool Sam_SetNewest(SuffixAutomaton* sam, SamHandle state, uint32_t newest);
-bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries);
+// Writes a search word; false when memory ran out for the node record a leaf may need.
+bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word);
+inline bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries) {
+  if (!Sam_IsNode(state)) return Sam_SetLeafWord(sam, state, true, entries);
+  Sam_Node(sam, state)->entries = entries;
+  return true;
+}
+inline bool Sam_SetNewest(SuffixAutomaton* sam, SamHandle state, uint32_t newest) {
+  if (!Sam_IsNode(state)) return Sam_SetLeafWord(sam, state, false, newest);
+  Sam_Node(sam, state)->newest = newest;
+  return true;
+}
 
 // Follows the state holding the suffix of a fixed length D of the prefix read so far, one
 // byte at a time. A clone can take that string over from the state it splits.
