@@ -18,8 +18,8 @@ constexpr uint32_t kWrapsOnWrong = kMinLenRange - kMatchWrongPenalty;
 MatchEntry* EntryOf(const MatchModel* model, uint32_t entry) { return MatchModel_EntryAt(model->impl, entry); }
 
 // The situation of a prediction: one candidate with escape count 1 and total hits + 1.
-EscapeSituation PredictionSituation(const uint8_t* p, const MatchEntry* entry) {
-  return EscapeSituation{Cntx1Of(p), 1, entry->hits + 1, 1, kMatchOrder};
+EscapeSituation PredictionSituation(const uint8_t* p, uint32_t hits) {
+  return EscapeSituation{Cntx1Of(p), 1, hits + 1, 1, kMatchOrder};
 }
 
 void FreePlainWalk(MatchModelImpl* impl) {
@@ -79,6 +79,7 @@ void MatchModel_Free(MatchModel* model) {
   MatchModelImpl* impl = model->impl;
   if (impl != nullptr) {
     ChunkedArray_Free(&impl->entries);
+    MatchHitOverflow_Free(&impl->hitOverflow);
     ChunkedArray_Free(&impl->entryNext);
     FreePlainWalk(impl);
     MatchFastSearch_Free(impl->fast);
@@ -120,7 +121,23 @@ MatchChoice MatchModel_Find(MatchModel* model, const uint8_t* p) {
 
 void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
   MatchEntry* e = EntryOf(model, entry);
-  if (e->hits < UINT32_MAX - 1) e->hits++;  // hits + 1 stays a valid total
+  if (e->hits < kHitsInOverflow - 1) {
+    e->hits++;
+    return;
+  }
+  MatchHitOverflow* overflow = &model->impl->hitOverflow;
+  if (e->hits == kHitsInOverflow - 1) {
+    uint32_t* count = MatchHitOverflow_Add(overflow, entry);
+    if (count == nullptr) {
+      model->errorCode = kPoolErrorCode;
+      return;
+    }
+    *count = kHitsInOverflow;
+    e->hits = kHitsInOverflow;
+    return;
+  }
+  uint32_t* count = MatchHitOverflow_Find(overflow, entry);
+  if (*count < UINT32_MAX - 1) ++*count;  // hits + 1 stays a valid total
 }
 
 void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
@@ -140,7 +157,7 @@ int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, Excl
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  const EscapeSituation situation = PredictionSituation(p, EntryOf(model, choice.entry));
+  const EscapeSituation situation = PredictionSituation(p, MatchModel_Hits(model->impl, choice.entry));
   if (symbol == predicted) {
     EscapeEstimator_Encode(model->estimator, false, situation);
     MatchModel_NoteRight(model, choice.entry);
@@ -157,7 +174,8 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, EntryOf(model, choice.entry))) == kNoEscape) {
+  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, MatchModel_Hits(model->impl, choice.entry))) ==
+      kNoEscape) {
     *symbol = predicted;
     MatchModel_NoteRight(model, choice.entry);
     return 1;
@@ -168,7 +186,7 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
 }
 
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->minLen; }
-uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->hits; }
+uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry) { return MatchModel_Hits(model->impl, entry); }
 
 void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups) {
   model->impl->forceFastAfter = lookups == UINT32_MAX ? kNeverSwitch : lookups + 1;
@@ -178,6 +196,7 @@ bool MatchModel_UsesFastSearch(const MatchModel* model) { return model->impl->fa
 uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
   uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + ChunkedArray_BytesReserved(&impl->entries) +
+                   MatchHitOverflow_BytesReserved(&impl->hitOverflow) +
                    ChunkedArray_BytesReserved(&impl->entryNext);
   if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "match/match_hit_overflow.h"
 #include "match/match_model.h"
 #include "support/chunked_array.h"
 #include "support/mem_pool.h"
@@ -26,15 +27,20 @@ constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible b
 // An entry is named by its position: the offset from the first byte of the history pad
 // (never 0, no lookup is kept there). The entries live in an array indexed by it.
 struct MatchEntry {
-  uint32_t hits;        // 0: no entry at the position; 1 at insertion, plus one per right prediction; never wraps
+  uint16_t hits;        // 0: no entry at the position; else the hit count, or kHitsInOverflow
   uint16_t minLen;      // modulo 65536
   uint16_t flags;       // kEntryIrregular; fast search: bits 1-4 the minLen class it is listed under
 };
 
 struct MatchFastSearch;
 
+// An entry's hits: 1 at insertion, plus one per right prediction, never wrapping. Past 32767
+// the count is kept in the overflow table.
+constexpr uint16_t kHitsInOverflow = 0x8000;
+
 struct MatchModelImpl {
   ChunkedArray<MatchEntry> entries;  // by position
+  MatchHitOverflow hitOverflow;
   // Per entry, the older entry of its list: of its context on the plain walk; of its
   // context's irregular entries in the fast search, made at the first of them.
   ChunkedArray<PoolHandle> entryNext;
@@ -52,6 +58,10 @@ struct MatchModelImpl {
 
 inline MatchEntry* MatchModel_EntryAt(const MatchModelImpl* impl, PoolHandle entry) {
   return ChunkedArray_At(&impl->entries, entry);
+}
+inline uint32_t MatchModel_Hits(const MatchModelImpl* impl, PoolHandle entry) {
+  const uint16_t hits = MatchModel_EntryAt(impl, entry)->hits;
+  return hits != kHitsInOverflow ? hits : *MatchHitOverflow_Find(&impl->hitOverflow, entry);
 }
 // Makes room for an entry at position `pos`; false when memory ran out.
 inline bool MatchModel_ReserveEntry(MatchModelImpl* impl, uint32_t pos) {
