@@ -6,8 +6,26 @@
 
 namespace {
 
+// A node's record with its shape: the count of its transitions and the label of a single one.
+struct NodeRef {
+  SamNode* node;
+  uint16_t* shape;
+};
+
+// Shapes: 0 no transition; 1 + label for a single one; 255 + count for a list in a block.
+uint32_t DegreeOf(uint16_t shape) { return shape <= 256 ? (shape != 0 ? 1u : 0u) : shape - 255u; }
+uint32_t SingleLabelOf(uint16_t shape) { return shape - 1u; }
+uint16_t ShapeOf(uint32_t degree, uint32_t label) {
+  return static_cast<uint16_t>(degree == 0 ? 0 : degree == 1 ? label + 1 : degree + 255);
+}
+
+NodeRef RefOf(const SuffixAutomaton* sam, uint32_t index) {
+  return NodeRef{ChunkedArray_At(&sam->nodes, index), ChunkedArray_At(&sam->nodeShapes, index)};
+}
+
 SamHandle NewNode(SuffixAutomaton* sam, uint32_t len) {
-  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1)) {
+  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1) ||
+      !ChunkedArray_Reserve(&sam->nodeShapes, sam->nodeCount + 1)) {
     sam->failed = 1;
     return 0;
   }
@@ -18,23 +36,38 @@ SamHandle NewNode(SuffixAutomaton* sam, uint32_t len) {
 uint32_t LeafHash(SamHandle leaf) { return HandleIndex_Hash(leaf, 0); }
 
 // The node record of a leaf, made (with the leaf's search words moved into it) if needed.
-SamNode* NodeOfLeaf(SuffixAutomaton* sam, SamHandle state) {
+bool NodeOfLeaf(SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
   uint32_t* link = Sam_LeafLink(sam, state);
-  if ((*link & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state);
+  if ((*link & kSamLeafHasNode) != 0) {
+    *ref = RefOf(sam, Sam_NodeIndexOfLeaf(sam, state));
+    return true;
+  }
   const auto hashOf = [sam](PoolHandle h) { return LeafHash(ChunkedArray_At(&sam->nodes, h - 1)->link); };
   if (!HandleIndex_Reserve(&sam->leafNodes, hashOf)) {
     sam->failed = 1;
-    return nullptr;
+    return false;
   }
   const SamHandle made = NewNode(sam, state - 1);
-  if (made == 0) return nullptr;
+  if (made == 0) return false;
   SamNode* node = Sam_Node(sam, made);
   node->link = state;
   node->entries = Sam_Entries(sam, state);
   node->newest = Sam_Newest(sam, state);
   HandleIndex_Insert(&sam->leafNodes, LeafHash(state), made - kSamNodeBase + 1);
   *link |= kSamLeafHasNode;
-  return node;
+  *ref = RefOf(sam, made - kSamNodeBase);
+  return true;
+}
+
+// The node record of any state but the root, if it has one.
+bool ExistingNode(const SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
+  if (Sam_IsNode(state)) {
+    *ref = RefOf(sam, state - kSamNodeBase);
+    return true;
+  }
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) == 0) return false;
+  *ref = RefOf(sam, Sam_NodeIndexOfLeaf(sam, state));
+  return true;
 }
 
 // Grows a per-leaf bit array to hold leaf `leaf`.
@@ -45,27 +78,29 @@ void SetBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
 }
 
 // The slot of the node's transition by `byte`, or null.
-uint32_t* NodeSlot(const SuffixAutomaton* sam, SamNode* node, uint32_t byte) {
-  if (node->degree <= 1) return node->degree == 1 && node->singleLabel == byte ? &node->transitions : nullptr;
-  const uint32_t blockClass = SamBlocks_ClassOf(node->degree);
-  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, node->transitions);
-  const void* hit = std::memchr(labels, static_cast<int>(byte), node->degree);
+uint32_t* NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+  const uint32_t degree = DegreeOf(*ref.shape);
+  if (degree <= 1) return degree == 1 && SingleLabelOf(*ref.shape) == byte ? &ref.node->transitions : nullptr;
+  const uint32_t blockClass = SamBlocks_ClassOf(degree);
+  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions);
+  const void* hit = std::memchr(labels, static_cast<int>(byte), degree);
   if (hit == nullptr) return nullptr;
-  return SamBlocks_Targets(&sam->blocks, blockClass, node->transitions) + (static_cast<const uint8_t*>(hit) - labels);
+  return SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) +
+         (static_cast<const uint8_t*>(hit) - labels);
 }
 
-SamHandle NodeNext(const SuffixAutomaton* sam, SamNode* node, uint32_t byte) {
-  const uint32_t* slot = NodeSlot(sam, node, byte);
+SamHandle NodeNext(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+  const uint32_t* slot = NodeSlot(sam, ref, byte);
   return slot == nullptr ? 0 : *slot;
 }
 
 // Adds a transition the node does not have yet.
-void AddToNode(SuffixAutomaton* sam, SamNode* node, uint32_t byte, SamHandle target) {
-  const uint32_t degree = node->degree;
+void AddToNode(SuffixAutomaton* sam, NodeRef ref, uint32_t byte, SamHandle target) {
+  SamNode* node = ref.node;
+  const uint32_t degree = DegreeOf(*ref.shape);
   if (degree == 0) {
     node->transitions = target;
-    node->singleLabel = static_cast<uint8_t>(byte);
-    node->degree = 1;
+    *ref.shape = ShapeOf(1, byte);
     return;
   }
   uint32_t blockClass = SamBlocks_ClassOf(degree < 2 ? 2 : degree);
@@ -80,7 +115,7 @@ void AddToNode(SuffixAutomaton* sam, SamNode* node, uint32_t byte, SamHandle tar
     uint8_t* labels = SamBlocks_Labels(&sam->blocks, grownClass, grown);
     if (degree == 1) {
       targets[0] = node->transitions;
-      labels[0] = node->singleLabel;
+      labels[0] = static_cast<uint8_t>(SingleLabelOf(*ref.shape));
     } else {
       std::memcpy(targets, SamBlocks_Targets(&sam->blocks, blockClass, node->transitions), 4 * degree);
       std::memcpy(labels, SamBlocks_Labels(&sam->blocks, blockClass, node->transitions), degree);
@@ -91,13 +126,18 @@ void AddToNode(SuffixAutomaton* sam, SamNode* node, uint32_t byte, SamHandle tar
   }
   SamBlocks_Targets(&sam->blocks, blockClass, node->transitions)[degree] = target;
   SamBlocks_Labels(&sam->blocks, blockClass, node->transitions)[degree] = static_cast<uint8_t>(byte);
-  node->degree = static_cast<uint16_t>(degree + 1);
+  *ref.shape = ShapeOf(degree + 1, 0);
 }
 
 // Adds a transition that `state` does not have yet (not the root's).
 void AddNext(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle target) {
-  SamNode* node = Sam_IsNode(state) ? Sam_Node(sam, state) : NodeOfLeaf(sam, state);
-  if (node != nullptr) AddToNode(sam, node, byte, target);
+  NodeRef ref;
+  if (Sam_IsNode(state)) {
+    ref = RefOf(sam, state - kSamNodeBase);
+  } else if (!NodeOfLeaf(sam, state, &ref)) {
+    return;
+  }
+  AddToNode(sam, ref, byte, target);
 }
 
 // Redirects an existing transition; a leaf's implied one is solid and never redirected.
@@ -106,44 +146,38 @@ void Redirect(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle ta
     sam->rootTrans[byte] = target;
     return;
   }
-  SamNode* node = Sam_IsNode(state)                                   ? Sam_Node(sam, state)
-                  : (*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0 ? Sam_NodeOfLeaf(sam, state)
-                                                                      : nullptr;
-  uint32_t* slot = node == nullptr ? nullptr : NodeSlot(sam, node, byte);
+  NodeRef ref;
+  uint32_t* slot = ExistingNode(sam, state, &ref) ? NodeSlot(sam, ref, byte) : nullptr;
   if (slot != nullptr) *slot = target;
 }
 
 // Gives the new node `to` the transitions of `from`.
-void CopyTransitions(SuffixAutomaton* sam, SamHandle from, SamNode* to) {
-  const SamNode* source;
-  if (Sam_IsNode(from)) {
-    source = Sam_Node(sam, from);
-  } else {
-    if (from < sam->leafCount) AddToNode(sam, to, sam->text[from - 1], from + 1);
-    if ((*Sam_LeafLink(sam, from) & kSamLeafHasNode) == 0) return;
-    source = Sam_NodeOfLeaf(sam, from);
-  }
-  if (source->degree == 1) {
-    AddToNode(sam, to, source->singleLabel, source->transitions);
+void CopyTransitions(SuffixAutomaton* sam, SamHandle from, NodeRef to) {
+  if (!Sam_IsNode(from) && from < sam->leafCount) AddToNode(sam, to, sam->text[from - 1], from + 1);
+  NodeRef source;
+  if (!ExistingNode(sam, from, &source)) return;
+  const uint32_t degree = DegreeOf(*source.shape);
+  if (degree == 1) {
+    AddToNode(sam, to, SingleLabelOf(*source.shape), source.node->transitions);
     return;
   }
-  if (source->degree == 0) return;
-  const uint32_t blockClass = SamBlocks_ClassOf(source->degree);
-  const uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source->transitions);
-  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, source->transitions);
-  if (to->degree == 0) {
+  if (degree == 0) return;
+  const uint32_t blockClass = SamBlocks_ClassOf(degree);
+  const uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source.node->transitions);
+  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, source.node->transitions);
+  if (*to.shape == 0) {
     const PoolHandle block = SamBlocks_Alloc(&sam->blocks, blockClass);
     if (block == kNoItem) {
       sam->failed = 1;
       return;
     }
     std::memcpy(SamBlocks_Targets(&sam->blocks, blockClass, block), targets, 4 * SamBlocks_Slots(blockClass));
-    std::memcpy(SamBlocks_Labels(&sam->blocks, blockClass, block), labels, source->degree);
-    to->transitions = block;
-    to->degree = source->degree;
+    std::memcpy(SamBlocks_Labels(&sam->blocks, blockClass, block), labels, degree);
+    to.node->transitions = block;
+    *to.shape = *source.shape;
     return;
   }
-  for (uint32_t i = 0; i < source->degree && sam->failed == 0; ++i) AddToNode(sam, to, labels[i], targets[i]);
+  for (uint32_t i = 0; i < degree && sam->failed == 0; ++i) AddToNode(sam, to, labels[i], targets[i]);
 }
 
 void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
@@ -179,6 +213,7 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   ChunkedArray_Free(&sam->ownNewest);
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
+  ChunkedArray_Free(&sam->nodeShapes);
   SamBlocks_Free(&sam->blocks);
   FreeMem(sam);
 }
@@ -187,14 +222,15 @@ uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
   return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
          ChunkedArray_BytesReserved(&sam->ownOldest) + ChunkedArray_BytesReserved(&sam->ownNewest) +
          HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
+         ChunkedArray_BytesReserved(&sam->nodeShapes) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
 
-SamNode* Sam_NodeOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
+uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
   const PoolHandle h = HandleIndex_Find(&sam->leafNodes, LeafHash(leaf), [sam, leaf](PoolHandle found) {
     return ChunkedArray_At(&sam->nodes, found - 1)->link == leaf;
   });
-  return ChunkedArray_At(&sam->nodes, h - 1);
+  return h - 1;
 }
 
 bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
@@ -202,18 +238,18 @@ bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t
     SetBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
     return true;
   }
-  SamNode* node = NodeOfLeaf(sam, leaf);
-  if (node == nullptr) return false;
-  (oldest ? node->entries : node->newest) = word;
+  NodeRef ref;
+  if (!NodeOfLeaf(sam, leaf, &ref)) return false;
+  (oldest ? ref.node->entries : ref.node->newest) = word;
   return true;
 }
 
 SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
   if (state == sam->root) return sam->rootTrans[byte];
-  if (Sam_IsNode(state)) return NodeNext(sam, Sam_Node(sam, state), byte);
+  if (Sam_IsNode(state)) return NodeNext(sam, RefOf(sam, state - kSamNodeBase), byte);
   if (state < sam->leafCount && sam->text[state - 1] == byte) return state + 1;
   if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) == 0) return 0;
-  return NodeNext(sam, Sam_NodeOfLeaf(sam, state), byte);
+  return NodeNext(sam, RefOf(sam, Sam_NodeIndexOfLeaf(sam, state)), byte);
 }
 
 SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
@@ -252,7 +288,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
       const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
       if (clone == 0) return step;
       Sam_Node(sam, clone)->link = Sam_Link(sam, q);
-      CopyTransitions(sam, q, Sam_Node(sam, clone));
+      CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
       while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == q) {
         Redirect(sam, p, byte, clone);
         p = Sam_Link(sam, p);

@@ -22,16 +22,16 @@ constexpr uint32_t kSamLeafHasNode = 1u << 31;
 // search words are none or the entry named by its prefix length (a bit each). A leaf that
 // gains other transitions or other search words moves them to a node record, found by the
 // leaf in a small index.
-// A clone, or the extra part of a leaf that gained transitions beyond its implied one.
+//
+// A clone, or the extra part of a leaf that gained transitions beyond its implied one. Beside
+// it, in `nodeShapes`, the count of the transitions it holds (a leaf's implied one not
+// counted) and the label of a single one.
 struct SamNode {
   uint32_t len;
   SamHandle link;       // for a leaf's node: the leaf
-  uint32_t entries;
+  uint32_t entries;     // match search: oldest entry below, or a skip mark
   uint32_t newest;      // match search: newest entry below, kept where a 65535- or 99999-byte suffix lies
   uint32_t transitions; // the target of a single transition, or the block of a list
-  uint8_t singleLabel;  // the label of a single transition
-  uint8_t unused;
-  uint16_t degree;      // transitions held here (a leaf's implied one not counted)
 };
 
 struct SamExtension {
@@ -48,6 +48,7 @@ struct SuffixAutomaton {
   ChunkedArray<uint32_t> ownNewest;
   HandleIndex leafNodes;      // node number + 1 of each leaf with a node
   ChunkedArray<SamNode> nodes;
+  ChunkedArray<uint16_t> nodeShapes;
   uint32_t leafCount;   // leaves 1 .. leafCount exist
   uint32_t nodeCount;
   SamTransitionBlocks blocks;
@@ -75,8 +76,11 @@ inline SamNode* Sam_Node(const SuffixAutomaton* sam, SamHandle node) {
 inline bool Sam_LeafBit(const ChunkedArray<uint32_t>* bits, SamHandle leaf) {
   return (*ChunkedArray_At(bits, (leaf - 1) >> 5) >> ((leaf - 1) & 31) & 1) != 0;
 }
-// The node record of a leaf with kSamLeafHasNode.
-SamNode* Sam_NodeOfLeaf(const SuffixAutomaton* sam, SamHandle leaf);
+// The node record of a leaf with kSamLeafHasNode, and its number.
+uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf);
+inline SamNode* Sam_NodeOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
+  return ChunkedArray_At(&sam->nodes, Sam_NodeIndexOfLeaf(sam, leaf));
+}
 
 inline uint32_t Sam_Len(const SuffixAutomaton* sam, SamHandle state) {
   return Sam_IsNode(state) ? Sam_Node(sam, state)->len : state - 1;
