@@ -27,7 +27,7 @@ struct MatchEntry {
   uint32_t pos;         // offset of the position from the first byte of the history pad
   uint32_t hits;        // 1 at insertion, plus one per right prediction; never wraps
   uint16_t minLen;      // modulo 65536
-  uint16_t flags;       // kEntryIrregular; fast search: bits 1-4 the minLen class it is listed under
+  uint16_t flags;       // kEntryIrregular; fast search: bit 5 relisted, bits 1-4 the minLen class it is relisted under
 };
 
 struct MatchFastSearch;
