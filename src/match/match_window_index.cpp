@@ -35,6 +35,7 @@ void SetJump(MatchWindowIndex* index, WindowNode* node) {
   node->jump = node->next;
   node->spanMinLen = node->listedMinLen;
   node->spanShared = node->sharedWithNext;
+  node->spanFalls = 1;
   if (node->next == 0) return;
   const WindowNode* below = NodeAt(index, node->next);
   if (below->jump == 0) return;
@@ -50,6 +51,9 @@ void SetJump(MatchWindowIndex* index, WindowNode* node) {
   if (below->spanShared < shared) shared = below->spanShared;
   if (jumped->spanShared < shared) shared = jumped->spanShared;
   node->spanShared = shared;
+  // The last shared length of a falling span is its least.
+  node->spanFalls = below->spanFalls != 0 && jumped->spanFalls != 0 && node->sharedWithNext > below->sharedWithNext &&
+                    below->spanShared > jumped->sharedWithNext;
 }
 
 }  // namespace

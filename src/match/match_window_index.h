@@ -5,8 +5,9 @@
 // first. Each node knows how long its entry's history agrees with the next one's, so a walk
 // knows every entry's match from the first one's (two histories that agree with a third for
 // different lengths agree with each other for the shorter one); jump pointers carry the least
-// of those lengths and of the minLens over the span they pass, so runs of entries that match
-// alike and cannot win are passed in logarithmic time.
+// of those lengths and of the minLens over the span they pass, and whether the lengths fall
+// over it, so runs of entries that match alike, or ever less, and cannot win are passed in
+// logarithmic time.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,7 @@ struct WindowNode {
   uint32_t spanShared;    // least sharedWithNext from this node down to jump (not included)
   uint16_t listedMinLen;  // the entry's minLen when listed; it only grows while the entry stays here
   uint16_t spanMinLen;    // least listedMinLen from this node down to jump (not included)
+  uint32_t spanFalls;     // 1: sharedWithNext falls strictly from this node down to jump
 };
 
 // sharedWithNext of the oldest node: longer than any match.
@@ -69,6 +71,8 @@ inline const WindowNode* MatchWindowIndex_Node(const MatchWindowIndex* index, Po
 // entry's follows from the current one's and their shared length unless the two are equal
 // (then it is measured). A span over which every shared length exceeds the current match
 // matches alike; it is passed when no entry in it is eligible at that length or could win.
+// Over a span whose shared lengths fall, starting below the current match, the matches fall
+// with them; it is passed when its first shared length could not win.
 // The visitor gives:
 //   bool Done(entry)              no entry from this one on (older) can win;
 //   uint32_t Measure(entry)       the entry's exact match;
@@ -84,6 +88,10 @@ void MatchWindowIndex_Walk(const MatchWindowIndex* index, PoolHandle head, Visit
     if (!known) length = visitor.Measure(n->entry);
     visitor.Try(n->entry, length);
     if (n->spanShared > length && (n->spanMinLen > length || length < visitor.ToBeatOlder(n->entry))) {
+      node = n->jump;
+      known = true;
+    } else if (n->spanFalls != 0 && n->sharedWithNext < length && n->sharedWithNext < visitor.ToBeatOlder(n->entry)) {
+      length = n->spanShared;
       node = n->jump;
       known = true;
     } else if (n->sharedWithNext != length) {
