@@ -373,6 +373,33 @@ TEST(MatchModelDifferential, LongRepeatsWithShortFragments) {
   ExpectSameEverywhere({"copies with different followers", data, Every(data.size(), 1)}, {0});
 }
 
+// An entry whose minLen wrapped when it was made (a copy matched for more than 65535 bytes)
+// predicts wrong at a match of 65530 bytes, so its minLen wraps again, to 4: it is eligible
+// at short matches from then on, and must win there over the older entry of the same bytes.
+TEST(MatchModelDifferential, MinLenWrappedAgainByAWrongPrediction) {
+  const Bytes block = RandomAlphabet(140000, 4, 31);
+  constexpr size_t kFirstEdit = 10000;
+  constexpr size_t kWrongAt = kFirstEdit + 65531;
+  Bytes edited = block;
+  edited[kFirstEdit] = edited[kFirstEdit] == 'a' ? 'b' : 'a';
+  edited[kWrongAt] = edited[kWrongAt] == 'a' ? 'b' : 'a';
+  Bytes data;
+  std::vector<size_t> copies;
+  for (const Bytes* copy : std::vector<const Bytes*>{&block, &block, &edited}) {
+    copies.push_back(data.size());
+    data.insert(data.end(), copy->begin(), copy->end());
+    data.push_back('Q');
+  }
+  const size_t fragment = data.size() + 1;
+  data.push_back('T');
+  data.insert(data.end(), block.begin() + kWrongAt - 100, block.begin() + kWrongAt + 20);
+  std::vector<bool> q(data.size(), false);
+  for (size_t c : copies)
+    for (size_t i = c + kWrongAt - 5; i <= c + kWrongAt + 5; ++i) q[i] = true;
+  for (size_t i = fragment; i < data.size(); ++i) q[i] = true;
+  ExpectSameEverywhere({"minLen wrapped again", data, q}, {0});
+}
+
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -145,7 +145,7 @@ void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
   e->minLen = static_cast<uint16_t>(length + kMatchWrongPenalty);
   MatchFastSearch* fast = model->impl->fast;
   if ((e->flags & kEntryIrregular) != 0) {
-    if (fast != nullptr) MatchFastSearch_NoteMinLen(fast, model->impl, entry);
+    if (fast != nullptr) MatchFastSearch_NoteMinLen(fast, model->impl, entry, length >= kWrapsOnWrong);
   } else if (length >= kWrapsOnWrong) {
     e->flags |= kEntryIrregular;
     if (fast != nullptr) MatchFastSearch_NoteIrregular(fast, model->impl, entry);

@@ -10,78 +10,43 @@ constexpr uint32_t kSkipMark = 0x80000000u;  // in a state's oldest-entry word: 
 constexpr uint32_t kCappedDepth = kMatchMaxLen;
 constexpr uint32_t kClusterDepth = kAllEligibleLen;
 
-// --- irregular entries per context hash -------------------------------------------------
+// --- entries relisted after a wrong prediction wrapped their minLen -----------------------
 
-PoolHandle* IrregularSlot(MatchFastSearch* fast, uint32_t hash, bool create) {
-  if (create && 2 * (fast->irregularCount + 1) > fast->irregularCap) {
-    const uint32_t oldCap = fast->irregularCap;
-    uint32_t* oldKeys = fast->irregularKeys;
-    PoolHandle* oldHeads = fast->irregularHeads;
-    const uint32_t cap = oldCap == 0 ? 1024 : 2 * oldCap;
-    auto* keys = static_cast<uint32_t*>(AllocClear(sizeof(uint32_t) * cap, kAllocClearFlag));
-    auto* heads = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) * cap, kAllocClearFlag));
-    if (keys == nullptr || heads == nullptr) {
-      FreeMem(keys);
-      FreeMem(heads);
-      fast->failed = 1;
-      return nullptr;
-    }
-    for (uint32_t i = 0; i < oldCap; ++i) {
-      if (oldHeads[i] == 0) continue;
-      uint32_t j = (oldKeys[i] * 0x9E3779B1u) & (cap - 1);
-      while (heads[j] != 0) j = (j + 1) & (cap - 1);
-      keys[j] = oldKeys[i];
-      heads[j] = oldHeads[i];
-    }
-    FreeMem(oldKeys);
-    FreeMem(oldHeads);
-    fast->irregularKeys = keys;
-    fast->irregularHeads = heads;
-    fast->irregularCap = cap;
-  }
-  if (fast->irregularCap == 0) return nullptr;
-  const uint32_t mask = fast->irregularCap - 1;
-  for (uint32_t j = (hash * 0x9E3779B1u) & mask;; j = (j + 1) & mask) {
-    if (fast->irregularHeads[j] == 0) {
-      if (!create) return nullptr;
-      fast->irregularKeys[j] = hash;
-      fast->irregularCount++;
-      return &fast->irregularHeads[j];
-    }
-    if (fast->irregularKeys[j] == hash) return &fast->irregularHeads[j];
-  }
-}
-
-// Irregular entries are listed per context and per class of their minLen (4096 lengths a
+// Relisted entries are listed per context and per class of their minLen (4096 lengths a
 // class), so a lookup visits only the classes its deepest match can reach. The class an
 // entry is listed in is kept in its flags.
 constexpr uint32_t kMinLenClassShift = 12;
 constexpr uint16_t kClassFlagShift = 1;
+constexpr uint16_t kEntryRelisted = 1u << 5;
 
 uint32_t MinLenClass(uint32_t minLen) { return minLen >> kMinLenClassShift; }
 uint32_t ListedClass(const MatchEntry* e) { return (e->flags >> kClassFlagShift) & 0xF; }
-uint32_t IrregularKey(uint32_t hash, uint32_t minLenClass) { return hash + minLenClass * 0x9E3779B9u; }
+uint64_t RelistedKey(uint32_t hash, uint32_t minLenClass) {
+  return (static_cast<uint64_t>(minLenClass + 1) << 32) | hash;
+}
 
-// Links an irregular entry into the list of its context and minLen class (newest first).
-void LinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+// Links a relisted entry into the list of its context and minLen class (newest first).
+void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   if (!MatchModel_ReserveNext(impl, entry)) {
     fast->failed = 1;
     return;
   }
   const uint32_t minLenClass = MinLenClass(e->minLen);
-  PoolHandle* link = IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + entry), minLenClass), true);
-  if (link == nullptr) return;
+  PoolHandle* link = KeyedHeads_Make(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), minLenClass));
+  if (link == nullptr) {
+    fast->failed = 1;
+    return;
+  }
   while (*link > entry) link = &MatchModel_EntryNext(impl, *link);
   MatchModel_EntryNext(impl, entry) = *link;
   *link = entry;
-  e->flags = static_cast<uint16_t>(kEntryIrregular | (minLenClass << kClassFlagShift));
+  e->flags = static_cast<uint16_t>(kEntryIrregular | kEntryRelisted | (minLenClass << kClassFlagShift));
 }
 
-void UnlinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  PoolHandle* link =
-      IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + entry), ListedClass(e)), false);
+  PoolHandle* link = KeyedHeads_Find(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e)));
   while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
   if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
 }
@@ -145,6 +110,24 @@ PoolHandle ClusterLinkOf(const MatchFastSearch* fast, PoolHandle entry) {
   return *MemPool_Item<PoolHandle>(fast->clusterLinks, entry - fast->clusterBase);
 }
 
+uint32_t ExactCommonLength(MatchFastSearch* fast, uint32_t older, uint32_t newer, uint32_t known, uint32_t limit) {
+  return MatchCommonLengths_Exact(&fast->lengths, older, newer, known, limit);
+}
+
+void ListByWindow(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  const MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  PoolHandle* list = MatchWindowIndex_ListFor(&fast->windows, e->minLen);
+  if (list != nullptr) {
+    // Lengths from 65535 on all compare alike with the matches a listed entry can win with.
+    const uint32_t shared =
+        *list == 0 ? 0
+                   : MatchCommonLengths_Capped(
+                         &fast->lengths, MatchWindowIndex_Node(&fast->windows, *list)->entry, entry, kAllEligibleLen);
+    MatchWindowIndex_Push(&fast->windows, list, entry, e->minLen, shared);
+  }
+  if (fast->windows.failed != 0) fast->failed = 1;
+}
+
 void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   if (fast->cluster.state != 0) {
@@ -158,11 +141,7 @@ void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
     fast->failed = 1;
     return;
   }
-  if ((e->flags & kEntryIrregular) != 0) LinkIrregular(fast, impl, entry);
-}
-
-uint32_t ExactCommonLength(MatchFastSearch* fast, uint32_t older, uint32_t newer, uint32_t known, uint32_t limit) {
-  return MatchCommonLengths_Exact(&fast->lengths, older, newer, known, limit);
+  if ((e->flags & kEntryIrregular) != 0) ListByWindow(fast, impl, entry);
 }
 
 // --- the three kinds of candidates -------------------------------------------------------
@@ -208,31 +187,64 @@ bool MaySharePastLength(const uint8_t* bufferStart, const uint8_t* a, const uint
   return x == y;
 }
 
-// Entries whose minLen wrapped can be eligible anywhere: checked one by one, newest first,
-// against the best so far (longer wins, the newer of equal lengths).
+// The length an entry needs to beat the best so far: longer wins, the newer of equal lengths.
+uint32_t LengthToBeat(const MatchFound* best, PoolHandle entry) {
+  return best->entry > entry ? best->length + 1 : best->length;
+}
+
+// An irregular entry that matches `length` bytes becomes the best if it is eligible and beats it.
+void TryIrregular(const MatchEntry* e, PoolHandle w, uint32_t length, MatchFound* best) {
+  const uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
+  if (length >= need && length >= LengthToBeat(best, w)) {
+    best->entry = w;
+    best->length = length;
+  }
+}
+
+// The visitor of a window list: entries listed there and not relisted, against the best so far.
+struct WindowVisitor {
+  MatchFastSearch* fast;
+  MatchModelImpl* impl;
+  uint32_t offset;
+  uint32_t deepest;
+  MatchFound* best;
+
+  bool Done(PoolHandle entry) const { return best->length == deepest && best->entry > entry; }
+  uint32_t Measure(PoolHandle entry) const {
+    return ExactCommonLength(fast, entry, offset, 0, deepest);
+  }
+  void Try(PoolHandle entry, uint32_t length) const {
+    const MatchEntry* e = MatchModel_EntryAt(impl, entry);
+    // A relisted entry is tried from its other list.
+    if ((e->flags & kEntryRelisted) == 0) TryIrregular(e, entry, length, best);
+  }
+  uint32_t ToBeatOlder(PoolHandle entry) const { return best->entry >= entry ? best->length + 1 : best->length; }
+};
+
+// Entries whose minLen wrapped can be eligible below the match they had: those listed by
+// window, then those relisted by context, each list newest first. In a list only entries newer
+// than a best of length `deepest` can win.
 void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest,
                          MatchFound* best) {
-  // The best is the longest eligible match, the newest of equal ones, whatever the order of
-  // the visits; in each list only entries newer than a best of length `deepest` can win.
+  for (uint32_t windowClass = 0; windowClass < kWindowClasses && MatchWindow_Length(windowClass) <= deepest;
+       ++windowClass) {
+    WindowVisitor visitor{fast, impl, static_cast<uint32_t>(p - fast->bufferStart), deepest, best};
+    MatchWindowIndex_Walk(&fast->windows, MatchWindowIndex_Head(&fast->windows, windowClass), visitor);
+  }
+  if (fast->relisted.count == 0) return;
+  const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
   const uint32_t hash = MatchHash(p);
   for (uint32_t minLenClass = 0; minLenClass <= MinLenClass(deepest); ++minLenClass) {
-    PoolHandle* head = IrregularSlot(fast, IrregularKey(hash, minLenClass), false);
+    const PoolHandle* head = KeyedHeads_Find(&fast->relisted, RelistedKey(hash, minLenClass));
     if (head == nullptr) continue;
-    for (PoolHandle w = *head; w != 0;) {
+    for (PoolHandle w = *head; w != 0; w = MatchModel_EntryNext(impl, w)) {
       if (best->length == deepest && best->entry > w) break;
       const MatchEntry* e = MatchModel_EntryAt(impl, w);
-      uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
-      const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
-      if (need < toBeat) need = toBeat;
-      if (need <= deepest && MaySharePastLength(fast->bufferStart, fast->bufferStart + w, p, need)) {
-        const uint32_t length =
-            ExactCommonLength(fast, w, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
-        if (length >= need) {
-          best->entry = w;
-          best->length = length;
-        }
-      }
-      w = MatchModel_EntryNext(impl, w);
+      const uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
+      const uint32_t toBeat = LengthToBeat(best, w);
+      const uint32_t least = need > toBeat ? need : toBeat;
+      if (least > deepest || !MaySharePastLength(fast->bufferStart, fast->bufferStart + w, p, least)) continue;
+      TryIrregular(e, w, ExactCommonLength(fast, w, offset, 0, deepest), best);
     }
   }
 }
@@ -285,6 +297,7 @@ MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart) {
   fast->bufferStart = bufferStart;
   fast->cluster.depth = kClusterDepth;
   fast->capped.depth = kCappedDepth;
+  MatchWindowIndex_Init(&fast->windows, bufferStart);
   fast->sam = SuffixAutomaton_Create(bufferStart);
   if (!MatchCommonLengths_Init(&fast->lengths, bufferStart) || fast->sam == nullptr) {
     MatchFastSearch_Free(fast);
@@ -297,16 +310,16 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
   if (fast == nullptr) return;
   SuffixAutomaton_Free(fast->sam);
   if (fast->clusterLinks != nullptr) MemPool_Destroy(fast->clusterLinks);
-  FreeMem(fast->irregularKeys);
-  FreeMem(fast->irregularHeads);
+  KeyedHeads_Free(&fast->relisted);
   MatchCommonLengths_Free(&fast->lengths);
+  MatchWindowIndex_Free(&fast->windows);
   FreeMem(fast);
 }
 
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
   return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() + MemPool_BytesReserved(fast->clusterLinks) +
          SuffixAutomaton_BytesReserved(fast->sam) +
-         static_cast<uint64_t>(fast->irregularCap) * 8;
+         KeyedHeads_BytesReserved(&fast->relisted) + MatchWindowIndex_BytesReserved(&fast->windows);
 }
 
 void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos) {
@@ -315,6 +328,7 @@ void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t
     if (MatchModel_EntryAt(impl, h)->hits == 0) continue;
     ReadUpTo(fast, h);
     if (fast->failed != 0) break;
+    MatchWindowIndex_Advance(&fast->windows, h);
     TakeInLeaf(fast, h);
     FileEntry(fast, impl, h);
   }
@@ -324,6 +338,7 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   MatchFound found = {0, 0, 0};
   ReadUpTo(fast, static_cast<uint32_t>(p - fast->bufferStart));
   if (fast->failed != 0) return found;
+  MatchWindowIndex_Advance(&fast->windows, static_cast<uint32_t>(p - fast->bufferStart));
   const SamHandle deepestState = TakeInLeaf(fast, fresh);
   const uint32_t deepest = deepestState == 0 ? 0 : Sam_Len(fast->sam, deepestState);
   PoolHandle newestOfDeepest = 0;
@@ -349,12 +364,18 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
 }
 
 void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
-  LinkIrregular(fast, impl, entry);
+  LinkRelisted(fast, impl, entry);
 }
 
-void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry, bool wrapped) {
   const MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  if ((e->flags & kEntryRelisted) == 0) {
+    // Listed by window: a minLen that grew leaves the entry findable there; one that wrapped
+    // may need fewer bytes than its window.
+    if (wrapped) LinkRelisted(fast, impl, entry);
+    return;
+  }
   if (MinLenClass(e->minLen) == ListedClass(e)) return;
-  UnlinkIrregular(fast, impl, entry);
-  LinkIrregular(fast, impl, entry);
+  UnlinkRelisted(fast, impl, entry);
+  LinkRelisted(fast, impl, entry);
 }

@@ -29,7 +29,7 @@ constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible b
 struct MatchEntry {
   uint16_t hits;        // 0: no entry at the position; else the hit count, or kHitsInOverflow
   uint16_t minLen;      // modulo 65536
-  uint16_t flags;       // kEntryIrregular; fast search: bits 1-4 the minLen class it is listed under
+  uint16_t flags;       // kEntryIrregular; fast search: bit 5 relisted, bits 1-4 the minLen class it is relisted under
 };
 
 struct MatchFastSearch;
