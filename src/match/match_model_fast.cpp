@@ -141,7 +141,21 @@ void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
     fast->failed = 1;
     return;
   }
-  if ((e->flags & kEntryIrregular) != 0) ListByWindow(fast, impl, entry);
+  if ((e->flags & kEntryIrregular) != 0 && fast->unlistedFrom == 0) fast->unlistedFrom = entry;
+}
+
+// Entries irregular from the start are listed by window only when a lookup first needs them,
+// oldest first: inputs whose long repeats never meet a shorter match make no lists at all.
+void ListPendingByWindow(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t before) {
+  if (fast->unlistedFrom == 0) return;
+  for (PoolHandle h = fast->unlistedFrom; h < before && fast->failed == 0; ++h) {
+    const MatchEntry* e = MatchModel_EntryAt(impl, h);
+    // An entry relisted meanwhile is found through its other list.
+    if (e->hits == 0 || (e->flags & (kEntryIrregular | kEntryRelisted)) != kEntryIrregular) continue;
+    MatchWindowIndex_Seek(&fast->windows, h);
+    ListByWindow(fast, impl, h);
+  }
+  fast->unlistedFrom = 0;
 }
 
 // --- the three kinds of candidates -------------------------------------------------------
@@ -226,6 +240,8 @@ struct WindowVisitor {
 // than a best of length `deepest` can win.
 void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest,
                          MatchFound* best) {
+  ListPendingByWindow(fast, impl, static_cast<uint32_t>(p - fast->bufferStart));
+  if (fast->windows.hashing) MatchWindowIndex_Seek(&fast->windows, static_cast<uint32_t>(p - fast->bufferStart));
   for (uint32_t windowClass = 0; windowClass < kWindowClasses && MatchWindow_Length(windowClass) <= deepest;
        ++windowClass) {
     WindowVisitor visitor{fast, impl, static_cast<uint32_t>(p - fast->bufferStart), deepest, best};
@@ -328,7 +344,6 @@ void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t
     if (MatchModel_EntryAt(impl, h)->hits == 0) continue;
     ReadUpTo(fast, h);
     if (fast->failed != 0) break;
-    MatchWindowIndex_Advance(&fast->windows, h);
     TakeInLeaf(fast, h);
     FileEntry(fast, impl, h);
   }
@@ -338,7 +353,6 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   MatchFound found = {0, 0, 0};
   ReadUpTo(fast, static_cast<uint32_t>(p - fast->bufferStart));
   if (fast->failed != 0) return found;
-  MatchWindowIndex_Advance(&fast->windows, static_cast<uint32_t>(p - fast->bufferStart));
   const SamHandle deepestState = TakeInLeaf(fast, fresh);
   const uint32_t deepest = deepestState == 0 ? 0 : Sam_Len(fast->sam, deepestState);
   PoolHandle newestOfDeepest = 0;

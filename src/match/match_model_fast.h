@@ -20,6 +20,7 @@ struct MatchFastSearch {
   SamTracker cluster;     // state of the 65535 bytes before the position
   SamTracker capped;      // state of the 99999 bytes before it
   MatchWindowIndex windows;      // entries irregular from the start
+  PoolHandle unlistedFrom;       // the oldest of them not listed yet, 0 if none
   KeyedHeads relisted;           // newest relisted entry by context hash and minLen class
   int32_t failed;
   MatchCommonLengths lengths;    // common lengths measured lately

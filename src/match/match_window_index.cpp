@@ -6,6 +6,8 @@ namespace {
 constexpr uint32_t kShortestWindow = 12;
 constexpr uint32_t kFirstDoubledWindowShift = 4;  // windows of 16, 32, ... bytes
 constexpr uint64_t kHashBase = 0x100000001B3ull;
+// Rolling costs a step per window and byte, making afresh a step per byte of all windows.
+constexpr uint32_t kLongestRolledGap = 4096;
 
 // The hash of a window is the sum of (byte + 1) * base^age over its bytes, age 0 for the most
 // recent; bytes before the buffer count as 0 (no eligible entry's window reaches them).
@@ -85,8 +87,11 @@ uint64_t MatchWindowIndex_BytesReserved(const MatchWindowIndex* index) {
   return MemPool_BytesReserved(index->nodes) + KeyedHeads_BytesReserved(&index->lists);
 }
 
-void MatchWindowIndex_Advance(MatchWindowIndex* index, uint32_t offset) {
-  if (!index->hashing) {
+void MatchWindowIndex_Seek(MatchWindowIndex* index, uint32_t offset) {
+  if (!index->hashing || offset - index->hashedTo > kLongestRolledGap) {
+    for (uint32_t c = 0; c < kWindowClasses; ++c)
+      index->windowHash[c] = WindowHashFrom(index->bufferStart, offset, MatchWindow_Length(c));
+    index->hashing = true;
     index->hashedTo = offset;
     return;
   }
@@ -103,12 +108,6 @@ void MatchWindowIndex_Advance(MatchWindowIndex* index, uint32_t offset) {
 }
 
 PoolHandle* MatchWindowIndex_ListFor(MatchWindowIndex* index, uint32_t minLen) {
-  if (!index->hashing) {
-    // From here on the hashes follow the offset of every lookup.
-    index->hashing = true;
-    for (uint32_t c = 0; c < kWindowClasses; ++c)
-      index->windowHash[c] = WindowHashFrom(index->bufferStart, index->hashedTo, MatchWindow_Length(c));
-  }
   const uint32_t windowClass = MatchWindow_Class(minLen);
   PoolHandle* list = KeyedHeads_Make(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
   if (list == nullptr) index->failed = 1;

@@ -36,7 +36,7 @@ struct MatchWindowIndex {
   const uint8_t* bufferStart;
   MemPool* nodes;
   KeyedHeads lists;       // by window hash and class
-  bool hashing;           // window hashes are kept from the first entry on
+  bool hashing;           // the window hashes were made
   uint32_t hashedTo;      // offset the window hashes end at
   int32_t failed;
   uint64_t windowHash[kWindowClasses];
@@ -50,11 +50,11 @@ uint32_t MatchWindow_Length(uint32_t windowClass);
 void MatchWindowIndex_Init(MatchWindowIndex* index, const uint8_t* bufferStart);
 void MatchWindowIndex_Free(MatchWindowIndex* index);
 uint64_t MatchWindowIndex_BytesReserved(const MatchWindowIndex* index);
-// Moves the window hashes to the bytes before `offset` (offsets only grow); every lookup calls
-// it before its entry is added.
-void MatchWindowIndex_Advance(MatchWindowIndex* index, uint32_t offset);
-// The list the newest entry, made at the offset the hashes are at, belongs in by its minLen;
-// null when memory ran out (`failed` is set).
+// Puts the window hashes at the bytes before `offset` (offsets only grow): rolled forward over
+// a short gap, made afresh over a long one.
+void MatchWindowIndex_Seek(MatchWindowIndex* index, uint32_t offset);
+// The list an entry made at the offset the hashes are at belongs in by its minLen (entries are
+// listed oldest first); null when memory ran out (`failed` is set).
 PoolHandle* MatchWindowIndex_ListFor(MatchWindowIndex* index, uint32_t minLen);
 // Puts the entry at the head of that list; `shared` is the common length of its history with
 // the head entry's (ignored for an empty list).
