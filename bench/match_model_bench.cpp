@@ -120,10 +120,10 @@ void Run(const std::string& path, const Options& options) {
                 static_cast<unsigned long long>(model->impl->lookups));
     if (fast) {
       const SuffixAutomaton* sam = model->impl->fast->sam;
-      std::printf("  automaton: %.2f states, %.2f transition records, %.2f indexed per byte\n",
-                  static_cast<double>(sam->states->carved) / static_cast<double>(n),
-                  static_cast<double>(sam->transitions->carved) / static_cast<double>(n),
-                  static_cast<double>(sam->wideCount) / static_cast<double>(n));
+      std::printf("  automaton: %.2f leaves, %.2f node records per byte, %.1f B/byte\n",
+                  static_cast<double>(sam->leafCount) / static_cast<double>(n),
+                  static_cast<double>(sam->nodeCount) / static_cast<double>(n),
+                  static_cast<double>(SuffixAutomaton_BytesReserved(sam)) / static_cast<double>(n));
     }
     if (model->errorCode != 0) std::printf("  error code %d\n", model->errorCode);
     MatchModel_Free(model);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -139,5 +140,25 @@ INSTANTIATE_TEST_SUITE_P(
                     ArchiveKind{"OrderEightLruNoRuns", {"-c0", "-l", "-r"}, false},
                     ArchiveKind{"StoredRandom", {}, true}, ArchiveKind{"StoredRandomNoRuns", {"-r", "-c3"}, true}),
     [](const testing::TestParamInfo<ArchiveKind>& info) { return std::string(info.param.name); });
+
+// Damaged archives the fuzzer found slow to refuse (they claim far more bytes than they hold,
+// and the match model's search is what a garbage history makes costly): each must still end
+// in the damage error within the time a damaged archive may take.
+TEST(FuzzFindings, EndInADamageErrorInTime) {
+  constexpr int kFindingSeconds = 20;
+  int findings = 0;
+  for (const auto& found : std::filesystem::directory_iterator(YURN_FUZZ_FINDINGS_DIR)) {
+    ScratchDir dir;
+    const YurnRun run = RunYurn({found.path().string(), dir / "restored"}, {"", 0, kFindingSeconds});
+    const std::string name = found.path().filename().string();
+    ASSERT_FALSE(run.timedOut) << name;
+    ASSERT_TRUE(run.exited) << name << ": signal " << run.signal;
+    EXPECT_EQ(run.exitCode, 10) << name;
+    EXPECT_NE(run.err.find("Damaged archive"), std::string::npos) << name << "\n" << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "restored")) << name;
+    ++findings;
+  }
+  EXPECT_GE(findings, 2);
+}
 
 }  // namespace

@@ -48,11 +48,13 @@ Outcome Compare(const Bytes& data, const std::vector<bool>& query, uint32_t swit
     const MatchLookup want = MatchModelReference_Find(reference, p);
     const MatchFound got = MatchModel_FindFull(model, p);
     out.lookups++;
-    if (want.entry != got.entry || want.length != got.length || want.maxLen != got.maxLen) {
+    // The model names an entry by its position.
+    const uint32_t wantPos = want.entry == 0 ? 0 : MatchModelReference_Entry(reference, want.entry)->pos;
+    if (wantPos != got.entry || want.length != got.length || want.maxLen != got.maxLen) {
       out.same = false;
-      out.where = "position " + std::to_string(i) + " (lookup " + std::to_string(out.lookups) + "): plain walk entry " +
-                  std::to_string(want.entry) + " length " + std::to_string(want.length) + " maxLen " +
-                  std::to_string(want.maxLen) + ", fast entry " + std::to_string(got.entry) + " length " +
+      out.where = "position " + std::to_string(i) + " (lookup " + std::to_string(out.lookups) + "): plain walk entry at " +
+                  std::to_string(wantPos) + " length " + std::to_string(want.length) + " maxLen " +
+                  std::to_string(want.maxLen) + ", fast entry at " + std::to_string(got.entry) + " length " +
                   std::to_string(got.length) + " maxLen " + std::to_string(got.maxLen) +
                   (MatchModel_UsesFastSearch(model) ? " (fast search)" : " (plain walk)");
       break;
@@ -161,15 +163,15 @@ void ExpectSameEverywhere(const Case& c, const std::vector<uint32_t>& switches) 
 TEST(MatchSuffixAutomaton, CommonSuffixIsTheDepthOfTheLowestCommonAncestor) {
   for (int symbols : {1, 2, 3}) {
     const Bytes s = RandomAlphabet(300, symbols, 7 + symbols);
-    SuffixAutomaton* sam = SuffixAutomaton_Create();
+    SuffixAutomaton* sam = SuffixAutomaton_Create(s.data());
     std::vector<SamHandle> prefix = {sam->root};
-    for (uint8_t c : s) {
-      SuffixAutomaton_Extend(sam, c);
+    for (size_t i = 0; i < s.size(); ++i) {
+      SuffixAutomaton_Extend(sam);
       prefix.push_back(sam->last);
     }
     auto depthOf = [&](SamHandle v) {
       int d = 0;
-      for (; v != 0; v = SamAt(sam, v)->link) ++d;
+      for (; v != 0; v = Sam_Link(sam, v)) ++d;
       return d;
     };
     for (size_t a = 0; a < prefix.size(); a += 7) {
@@ -178,10 +180,10 @@ TEST(MatchSuffixAutomaton, CommonSuffixIsTheDepthOfTheLowestCommonAncestor) {
         while (brute < a && s[a - 1 - brute] == s[b - 1 - brute]) ++brute;
         SamHandle x = prefix[a], y = prefix[b];
         int dx = depthOf(x), dy = depthOf(y);
-        while (dx > dy) x = SamAt(sam, x)->link, --dx;
-        while (dy > dx) y = SamAt(sam, y)->link, --dy;
-        while (x != y) x = SamAt(sam, x)->link, y = SamAt(sam, y)->link;
-        ASSERT_EQ(SamAt(sam, x)->len, brute) << "prefixes " << a << " and " << b;
+        while (dx > dy) x = Sam_Link(sam, x), --dx;
+        while (dy > dx) y = Sam_Link(sam, y), --dy;
+        while (x != y) x = Sam_Link(sam, x), y = Sam_Link(sam, y);
+        ASSERT_EQ(Sam_Len(sam, x), brute) << "prefixes " << a << " and " << b;
       }
     }
     SuffixAutomaton_Free(sam);
@@ -369,6 +371,33 @@ TEST(MatchModelDifferential, LongRepeatsWithShortFragments) {
     data.insert(data.end(), 300, follower);
   }
   ExpectSameEverywhere({"copies with different followers", data, Every(data.size(), 1)}, {0});
+}
+
+// An entry whose minLen wrapped when it was made (a copy matched for more than 65535 bytes)
+// predicts wrong at a match of 65530 bytes, so its minLen wraps again, to 4: it is eligible
+// at short matches from then on, and must win there over the older entry of the same bytes.
+TEST(MatchModelDifferential, MinLenWrappedAgainByAWrongPrediction) {
+  const Bytes block = RandomAlphabet(140000, 4, 31);
+  constexpr size_t kFirstEdit = 10000;
+  constexpr size_t kWrongAt = kFirstEdit + 65531;
+  Bytes edited = block;
+  edited[kFirstEdit] = edited[kFirstEdit] == 'a' ? 'b' : 'a';
+  edited[kWrongAt] = edited[kWrongAt] == 'a' ? 'b' : 'a';
+  Bytes data;
+  std::vector<size_t> copies;
+  for (const Bytes* copy : std::vector<const Bytes*>{&block, &block, &edited}) {
+    copies.push_back(data.size());
+    data.insert(data.end(), copy->begin(), copy->end());
+    data.push_back('Q');
+  }
+  const size_t fragment = data.size() + 1;
+  data.push_back('T');
+  data.insert(data.end(), block.begin() + kWrongAt - 100, block.begin() + kWrongAt + 20);
+  std::vector<bool> q(data.size(), false);
+  for (size_t c : copies)
+    for (size_t i = c + kWrongAt - 5; i <= c + kWrongAt + 5; ++i) q[i] = true;
+  for (size_t i = fragment; i < data.size(); ++i) q[i] = true;
+  ExpectSameEverywhere({"minLen wrapped again", data, q}, {0});
 }
 
 Bytes ReadFile(const std::string& path) {

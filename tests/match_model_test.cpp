@@ -214,6 +214,34 @@ TEST_P(MatchModelRules, CollidingContextsAreToldApartByTheirBytes) {
   EXPECT_EQ(*last.pos, 'c');
 }
 
+// Hit counts pass their 16-bit field into the overflow table without a seam, and two
+// entries there keep their own counts.
+TEST_P(MatchModelRules, HitsCountOnPastSixteenBits) {
+  const std::string text = "X" + kContext + "c" + "pq" + "Y" + kContext + "c";
+  Buffer data(text);
+  Coding c(data, false);
+  const size_t first = 13, second = first + 16;
+  MatchChoice chosen{0, 0, nullptr};
+  for (size_t i = 0; i <= second; ++i) chosen = MatchModel_Find(c.model, data.at(i));
+  ASSERT_EQ(chosen.pos, data.at(first));
+  const uint32_t a = chosen.entry;
+  const uint32_t b = static_cast<uint32_t>(data.at(second) - data.start());
+  uint32_t rightA = 0, rightB = 0;
+  for (uint32_t mark : {32765u, 32766u, 32767u, 32768u, 70000u, 200000u}) {
+    while (rightA < mark) {
+      MatchModel_NoteRight(c.model, a);
+      if (++rightA % 3 == 0 && rightB < 60000) {
+        MatchModel_NoteRight(c.model, b);
+        ++rightB;
+      }
+    }
+    EXPECT_EQ(MatchModel_EntryHits(c.model, a), 1 + mark);
+    EXPECT_EQ(MatchModel_EntryHits(c.model, b), 1 + rightB);
+  }
+  EXPECT_EQ(rightB, 60000u);
+  EXPECT_EQ(c.model->errorCode, 0);
+}
+
 // The older history runs into the first byte of the pad: that byte is still compared, the
 // byte before it never is (it equals the others here, so reading it would lengthen the match).
 TEST_P(MatchModelRules, ComparisonStopsAtThePadStart) {

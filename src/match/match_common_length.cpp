@@ -81,3 +81,8 @@ uint32_t MatchCommonLengths_Exact(MatchCommonLengths* lengths, uint32_t older, u
   *memo = MatchOlderMemo{older, newer, length};
   return length;
 }
+
+uint32_t MatchCommonLengths_Capped(MatchCommonLengths* lengths, uint32_t older, uint32_t newer, uint32_t limit) {
+  // The memory by older position holds exact lengths only; a capped one stays out of it.
+  return UpTo(lengths, older, newer, 0, limit);
+}

@@ -37,3 +37,5 @@ uint64_t MatchCommonLengths_BytesReserved();
 // bytes are known to agree; `limit` must be at least the true length, which is returned.
 uint32_t MatchCommonLengths_Exact(MatchCommonLengths* lengths, uint32_t older, uint32_t newer, uint32_t known,
                                   uint32_t limit);
+// min(common length, limit) of the histories before the offsets older < newer, for any limit.
+uint32_t MatchCommonLengths_Capped(MatchCommonLengths* lengths, uint32_t older, uint32_t newer, uint32_t limit);

@@ -18,8 +18,8 @@ constexpr uint32_t kWrapsOnWrong = kMinLenRange - kMatchWrongPenalty;
 MatchEntry* EntryOf(const MatchModel* model, uint32_t entry) { return MatchModel_EntryAt(model->impl, entry); }
 
 // The situation of a prediction: one candidate with escape count 1 and total hits + 1.
-EscapeSituation PredictionSituation(const uint8_t* p, const MatchEntry* entry) {
-  return EscapeSituation{Cntx1Of(p), 1, entry->hits + 1, 1, kMatchOrder};
+EscapeSituation PredictionSituation(const uint8_t* p, uint32_t hits) {
+  return EscapeSituation{Cntx1Of(p), 1, hits + 1, 1, kMatchOrder};
 }
 
 void FreePlainWalk(MatchModelImpl* impl) {
@@ -32,15 +32,17 @@ bool SwitchToFastSearch(MatchModel* model) {
   MatchModelImpl* impl = model->impl;
   impl->fast = MatchFastSearch_Create(model->bufferStart);
   if (impl->fast == nullptr) return false;
-  MatchFastSearch_Build(impl->fast, impl, impl->entryPool->carved);
+  // The plain walk's lists end here; the fast search links irregular entries afresh.
+  ChunkedArray_Free(&impl->entryNext);
+  MatchFastSearch_Build(impl->fast, impl, impl->lastPos);
   FreePlainWalk(impl);
   return true;
 }
 
 MatchFound FindWithFastSearch(MatchModel* model, const uint8_t* p) {
   MatchModelImpl* impl = model->impl;
-  const PoolHandle fresh = MemPool_Alloc(impl->entryPool, true);
-  if (fresh == kNoItem) {
+  const PoolHandle fresh = static_cast<uint32_t>(p - model->bufferStart);
+  if (!MatchModel_ReserveEntry(impl, fresh)) {
     model->errorCode = kPoolErrorCode;
     return MatchFound{kNoItem, 0, 0};
   }
@@ -59,12 +61,11 @@ MatchModel* MatchModel_Create(FastArith* coder, const uint8_t* bufferStart) {
   auto* impl = static_cast<MatchModelImpl*>(AllocClear(sizeof(MatchModelImpl), kAllocClearFlag));
   model->impl = impl;
   if (impl != nullptr) {
-    impl->entryPool = MemPool_Create(sizeof(MatchEntry), kPoolBlockItems, kPoolBlockItems);
     impl->contextBits = kMatchContextBitsAtStart;
     impl->contexts = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << impl->contextBits, kAllocClearFlag));
   }
   model->estimator = EscapeEstimator_Create(coder);
-  if (impl == nullptr || impl->entryPool == nullptr || impl->contexts == nullptr ||
+  if (impl == nullptr || impl->contexts == nullptr ||
       model->estimator == nullptr) {
     MatchModel_Free(model);
     return nullptr;
@@ -77,7 +78,9 @@ void MatchModel_Free(MatchModel* model) {
   EscapeEstimator_Free(model->estimator);
   MatchModelImpl* impl = model->impl;
   if (impl != nullptr) {
-    if (impl->entryPool != nullptr) MemPool_Destroy(impl->entryPool);
+    ChunkedArray_Free(&impl->entries);
+    MatchHitOverflow_Free(&impl->hitOverflow);
+    ChunkedArray_Free(&impl->entryNext);
     FreePlainWalk(impl);
     MatchFastSearch_Free(impl->fast);
     FreeMem(impl);
@@ -87,10 +90,11 @@ void MatchModel_Free(MatchModel* model) {
 
 MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
   MatchModelImpl* impl = model->impl;
-  // Both searches read the histories of earlier entries through p's: a lookup behind the
-  // latest one (no coder makes it) predicts nothing and is not kept.
+  // Both searches read the histories of earlier entries through p's, and an entry is named by
+  // its position: a lookup at or behind the latest one (no coder makes it) predicts nothing
+  // and is not kept.
   const uint32_t pos = static_cast<uint32_t>(p - model->bufferStart);
-  if (pos < impl->lastPos) return MatchFound{kNoItem, 0, 0};
+  if (pos <= impl->lastPos) return MatchFound{kNoItem, 0, 0};
   impl->lastPos = pos;
   impl->lookups++;
   if (impl->fast == nullptr) {
@@ -112,12 +116,28 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
 MatchChoice MatchModel_Find(MatchModel* model, const uint8_t* p) {
   const MatchFound found = MatchModel_FindFull(model, p);
   if (found.entry == kNoItem) return MatchChoice{kNoItem, 0, nullptr};
-  return MatchChoice{found.entry, found.length, model->bufferStart + EntryOf(model, found.entry)->pos};
+  return MatchChoice{found.entry, found.length, model->bufferStart + found.entry};
 }
 
 void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
   MatchEntry* e = EntryOf(model, entry);
-  if (e->hits < UINT32_MAX - 1) e->hits++;  // hits + 1 stays a valid total
+  if (e->hits < kHitsInOverflow - 1) {
+    e->hits++;
+    return;
+  }
+  MatchHitOverflow* overflow = &model->impl->hitOverflow;
+  if (e->hits == kHitsInOverflow - 1) {
+    uint32_t* count = MatchHitOverflow_Add(overflow, entry);
+    if (count == nullptr) {
+      model->errorCode = kPoolErrorCode;
+      return;
+    }
+    *count = kHitsInOverflow;
+    e->hits = kHitsInOverflow;
+    return;
+  }
+  uint32_t* count = MatchHitOverflow_Find(overflow, entry);
+  if (*count < UINT32_MAX - 1) ++*count;  // hits + 1 stays a valid total
 }
 
 void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
@@ -125,7 +145,7 @@ void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
   e->minLen = static_cast<uint16_t>(length + kMatchWrongPenalty);
   MatchFastSearch* fast = model->impl->fast;
   if ((e->flags & kEntryIrregular) != 0) {
-    if (fast != nullptr) MatchFastSearch_NoteMinLen(fast, model->impl, entry);
+    if (fast != nullptr) MatchFastSearch_NoteMinLen(fast, model->impl, entry, length >= kWrapsOnWrong);
   } else if (length >= kWrapsOnWrong) {
     e->flags |= kEntryIrregular;
     if (fast != nullptr) MatchFastSearch_NoteIrregular(fast, model->impl, entry);
@@ -137,7 +157,7 @@ int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, Excl
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  const EscapeSituation situation = PredictionSituation(p, EntryOf(model, choice.entry));
+  const EscapeSituation situation = PredictionSituation(p, MatchModel_Hits(model->impl, choice.entry));
   if (symbol == predicted) {
     EscapeEstimator_Encode(model->estimator, false, situation);
     MatchModel_NoteRight(model, choice.entry);
@@ -154,7 +174,8 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, EntryOf(model, choice.entry))) == kNoEscape) {
+  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, MatchModel_Hits(model->impl, choice.entry))) ==
+      kNoEscape) {
     *symbol = predicted;
     MatchModel_NoteRight(model, choice.entry);
     return 1;
@@ -165,7 +186,7 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
 }
 
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->minLen; }
-uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->hits; }
+uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry) { return MatchModel_Hits(model->impl, entry); }
 
 void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups) {
   model->impl->forceFastAfter = lookups == UINT32_MAX ? kNeverSwitch : lookups + 1;
@@ -174,7 +195,9 @@ bool MatchModel_UsesFastSearch(const MatchModel* model) { return model->impl->fa
 
 uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
-  uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + MemPool_BytesReserved(impl->entryPool);
+  uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + ChunkedArray_BytesReserved(&impl->entries) +
+                   MatchHitOverflow_BytesReserved(&impl->hitOverflow) +
+                   ChunkedArray_BytesReserved(&impl->entryNext);
   if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);
   return bytes;

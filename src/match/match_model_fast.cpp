@@ -6,80 +6,49 @@
 
 namespace {
 
-constexpr uint32_t kSkipMark = 0x80000000u;  // in SamState::entries: failed, skip to the state below the mark
+constexpr uint32_t kSkipMark = 0x80000000u;  // in a state's oldest-entry word: failed, skip to the state below the mark
 constexpr uint32_t kCappedDepth = kMatchMaxLen;
 constexpr uint32_t kClusterDepth = kAllEligibleLen;
 
-// --- irregular entries per context hash -------------------------------------------------
+// --- entries relisted after a wrong prediction wrapped their minLen -----------------------
 
-PoolHandle* IrregularSlot(MatchFastSearch* fast, uint32_t hash, bool create) {
-  if (create && 2 * (fast->irregularCount + 1) > fast->irregularCap) {
-    const uint32_t oldCap = fast->irregularCap;
-    uint32_t* oldKeys = fast->irregularKeys;
-    PoolHandle* oldHeads = fast->irregularHeads;
-    const uint32_t cap = oldCap == 0 ? 1024 : 2 * oldCap;
-    auto* keys = static_cast<uint32_t*>(AllocClear(sizeof(uint32_t) * cap, kAllocClearFlag));
-    auto* heads = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) * cap, kAllocClearFlag));
-    if (keys == nullptr || heads == nullptr) {
-      FreeMem(keys);
-      FreeMem(heads);
-      fast->failed = 1;
-      return nullptr;
-    }
-    for (uint32_t i = 0; i < oldCap; ++i) {
-      if (oldHeads[i] == 0) continue;
-      uint32_t j = (oldKeys[i] * 0x9E3779B1u) & (cap - 1);
-      while (heads[j] != 0) j = (j + 1) & (cap - 1);
-      keys[j] = oldKeys[i];
-      heads[j] = oldHeads[i];
-    }
-    FreeMem(oldKeys);
-    FreeMem(oldHeads);
-    fast->irregularKeys = keys;
-    fast->irregularHeads = heads;
-    fast->irregularCap = cap;
-  }
-  if (fast->irregularCap == 0) return nullptr;
-  const uint32_t mask = fast->irregularCap - 1;
-  for (uint32_t j = (hash * 0x9E3779B1u) & mask;; j = (j + 1) & mask) {
-    if (fast->irregularHeads[j] == 0) {
-      if (!create) return nullptr;
-      fast->irregularKeys[j] = hash;
-      fast->irregularCount++;
-      return &fast->irregularHeads[j];
-    }
-    if (fast->irregularKeys[j] == hash) return &fast->irregularHeads[j];
-  }
-}
-
-// Irregular entries are listed per context and per class of their minLen (4096 lengths a
+// Relisted entries are listed per context and per class of their minLen (4096 lengths a
 // class), so a lookup visits only the classes its deepest match can reach. The class an
 // entry is listed in is kept in its flags.
 constexpr uint32_t kMinLenClassShift = 12;
 constexpr uint16_t kClassFlagShift = 1;
+constexpr uint16_t kEntryRelisted = 1u << 5;
 
 uint32_t MinLenClass(uint32_t minLen) { return minLen >> kMinLenClassShift; }
 uint32_t ListedClass(const MatchEntry* e) { return (e->flags >> kClassFlagShift) & 0xF; }
-uint32_t IrregularKey(uint32_t hash, uint32_t minLenClass) { return hash + minLenClass * 0x9E3779B9u; }
-
-// Links an irregular entry into the list of its context and minLen class (newest first).
-void LinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
-  MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  const uint32_t minLenClass = MinLenClass(e->minLen);
-  PoolHandle* link = IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), minLenClass), true);
-  if (link == nullptr) return;
-  while (*link > entry) link = &MatchModel_EntryAt(impl, *link)->next;
-  e->next = *link;
-  *link = entry;
-  e->flags = static_cast<uint16_t>(kEntryIrregular | (minLenClass << kClassFlagShift));
+uint64_t RelistedKey(uint32_t hash, uint32_t minLenClass) {
+  return (static_cast<uint64_t>(minLenClass + 1) << 32) | hash;
 }
 
-void UnlinkIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+// Links a relisted entry into the list of its context and minLen class (newest first).
+void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  PoolHandle* link =
-      IrregularSlot(fast, IrregularKey(MatchHash(fast->bufferStart + e->pos), ListedClass(e)), false);
-  while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryAt(impl, *link)->next;
-  if (link != nullptr && *link == entry) *link = e->next;
+  if (!MatchModel_ReserveNext(impl, entry)) {
+    fast->failed = 1;
+    return;
+  }
+  const uint32_t minLenClass = MinLenClass(e->minLen);
+  PoolHandle* link = KeyedHeads_Make(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), minLenClass));
+  if (link == nullptr) {
+    fast->failed = 1;
+    return;
+  }
+  while (*link > entry) link = &MatchModel_EntryNext(impl, *link);
+  MatchModel_EntryNext(impl, entry) = *link;
+  *link = entry;
+  e->flags = static_cast<uint16_t>(kEntryIrregular | kEntryRelisted | (minLenClass << kClassFlagShift));
+}
+
+void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  PoolHandle* link = KeyedHeads_Find(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e)));
+  while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
+  if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
 }
 
 // --- the automaton, with the search's fields kept right across clones -------------------
@@ -88,15 +57,14 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
   SuffixAutomaton* sam = fast->sam;
   while (sam->length < offset && sam->failed == 0) {
     const uint32_t byte = fast->bufferStart[sam->length];
-    const SamExtension step = SuffixAutomaton_Extend(sam, byte);
+    const SamExtension step = SuffixAutomaton_Extend(sam);
     if (step.clone != 0) {
-      SamState* clone = SamAt(sam, step.clone);
-      SamState* split = SamAt(sam, step.split);
       // The clone's subtree is the split state's plus the new (empty) leaf: same oldest entry,
       // and a failed split state means a failed clone (shorter, same oldest entry).
       // Same for the newest entry, which the clone needs if one of the two depths lies in it.
-      clone->entries = split->entries;
-      clone->newest = split->newest;
+      SamNode* clone = Sam_Node(sam, step.clone);
+      clone->entries = Sam_Entries(sam, step.split);
+      clone->newest = Sam_Newest(sam, step.split);
       SamTracker_NoteClone(&fast->cluster, sam, step);
       SamTracker_NoteClone(&fast->capped, sam, step);
     }
@@ -112,10 +80,12 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
 SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
   SuffixAutomaton* sam = fast->sam;
   for (SamHandle v = sam->last; v != 0;) {
-    SamState* s = SamAt(sam, v);
-    if (s->entries != 0) return v;
-    s->entries = entry;
-    v = s->link;
+    if (Sam_Entries(sam, v) != 0) return v;
+    if (!Sam_SetEntries(sam, v, entry)) {
+      fast->failed = 1;
+      return 0;
+    }
+    v = Sam_Link(sam, v);
   }
   return 0;
 }
@@ -140,22 +110,52 @@ PoolHandle ClusterLinkOf(const MatchFastSearch* fast, PoolHandle entry) {
   return *MemPool_Item<PoolHandle>(fast->clusterLinks, entry - fast->clusterBase);
 }
 
+uint32_t ExactCommonLength(MatchFastSearch* fast, uint32_t older, uint32_t newer, uint32_t known, uint32_t limit) {
+  return MatchCommonLengths_Exact(&fast->lengths, older, newer, known, limit);
+}
+
+void ListByWindow(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+  const MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  PoolHandle* list = MatchWindowIndex_ListFor(&fast->windows, e->minLen);
+  if (list != nullptr) {
+    // Lengths from 65535 on all compare alike with the matches a listed entry can win with.
+    const uint32_t shared =
+        *list == 0 ? 0
+                   : MatchCommonLengths_Capped(
+                         &fast->lengths, MatchWindowIndex_Node(&fast->windows, *list)->entry, entry, kAllEligibleLen);
+    MatchWindowIndex_Push(&fast->windows, list, entry, e->minLen, shared);
+  }
+  if (fast->windows.failed != 0) fast->failed = 1;
+}
+
 void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
   if (fast->cluster.state != 0) {
-    SamState* c = SamAt(fast->sam, fast->cluster.state);
-    if (!SetClusterLink(fast, entry, c->newest)) {
+    if (!SetClusterLink(fast, entry, Sam_Newest(fast->sam, fast->cluster.state)) ||
+        !Sam_SetNewest(fast->sam, fast->cluster.state, entry)) {
       fast->failed = 1;
       return;
     }
-    c->newest = entry;
   }
-  if (fast->capped.state != 0) SamAt(fast->sam, fast->capped.state)->newest = entry;
-  if ((e->flags & kEntryIrregular) != 0) LinkIrregular(fast, impl, entry);
+  if (fast->capped.state != 0 && !Sam_SetNewest(fast->sam, fast->capped.state, entry)) {
+    fast->failed = 1;
+    return;
+  }
+  if ((e->flags & kEntryIrregular) != 0 && fast->unlistedFrom == 0) fast->unlistedFrom = entry;
 }
 
-uint32_t ExactCommonLength(MatchFastSearch* fast, uint32_t older, uint32_t newer, uint32_t known, uint32_t limit) {
-  return MatchCommonLengths_Exact(&fast->lengths, older, newer, known, limit);
+// Entries irregular from the start are listed by window only when a lookup first needs them,
+// oldest first: inputs whose long repeats never meet a shorter match make no lists at all.
+void ListPendingByWindow(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t before) {
+  if (fast->unlistedFrom == 0) return;
+  for (PoolHandle h = fast->unlistedFrom; h < before && fast->failed == 0; ++h) {
+    const MatchEntry* e = MatchModel_EntryAt(impl, h);
+    // An entry relisted meanwhile is found through its other list.
+    if (e->hits == 0 || (e->flags & (kEntryIrregular | kEntryRelisted)) != kEntryIrregular) continue;
+    MatchWindowIndex_Seek(&fast->windows, h);
+    ListByWindow(fast, impl, h);
+  }
+  fast->unlistedFrom = 0;
 }
 
 // --- the three kinds of candidates -------------------------------------------------------
@@ -167,19 +167,25 @@ MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHand
   SamHandle v = from;
   for (;;) {
     // Skip failed states, halving the skip paths as they are walked.
-    SamState* s = SamAt(sam, v);
-    while ((s->entries & kSkipMark) != 0) {
-      const SamHandle up = s->entries & ~kSkipMark;
-      SamState* u = SamAt(sam, up);
-      if ((u->entries & kSkipMark) != 0) s->entries = u->entries;
+    // (A marked state already holds its words in a node: rewriting its mark cannot fail.)
+    uint32_t entries = Sam_Entries(sam, v);
+    while ((entries & kSkipMark) != 0) {
+      const SamHandle up = entries & ~kSkipMark;
+      const uint32_t above = Sam_Entries(sam, up);
+      if ((above & kSkipMark) != 0) Sam_SetEntries(sam, v, above);
       v = up;
-      s = u;
+      entries = above;
     }
-    if (s->len < kMatchContextBytes) return MatchFound{0, 0, 0};
-    const MatchEntry* oldest = MatchModel_EntryAt(impl, s->entries);
-    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= s->len) return MatchFound{s->entries, s->len, 0};
-    s->entries = kSkipMark | s->link;
-    v = s->link;
+    const uint32_t len = Sam_Len(sam, v);
+    if (len < kMatchContextBytes) return MatchFound{0, 0, 0};
+    const MatchEntry* oldest = MatchModel_EntryAt(impl, entries);
+    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= len) return MatchFound{entries, len, 0};
+    const SamHandle failed = v;
+    v = Sam_Link(sam, v);
+    if (!Sam_SetEntries(sam, failed, kSkipMark | v)) {
+      fast->failed = 1;
+      return MatchFound{0, 0, 0};
+    }
   }
 }
 
@@ -195,31 +201,66 @@ bool MaySharePastLength(const uint8_t* bufferStart, const uint8_t* a, const uint
   return x == y;
 }
 
-// Entries whose minLen wrapped can be eligible anywhere: checked one by one, newest first,
-// against the best so far (longer wins, the newer of equal lengths).
+// The length an entry needs to beat the best so far: longer wins, the newer of equal lengths.
+uint32_t LengthToBeat(const MatchFound* best, PoolHandle entry) {
+  return best->entry > entry ? best->length + 1 : best->length;
+}
+
+// An irregular entry that matches `length` bytes becomes the best if it is eligible and beats it.
+void TryIrregular(const MatchEntry* e, PoolHandle w, uint32_t length, MatchFound* best) {
+  const uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
+  if (length >= need && length >= LengthToBeat(best, w)) {
+    best->entry = w;
+    best->length = length;
+  }
+}
+
+// The visitor of a window list: entries listed there and not relisted, against the best so far.
+struct WindowVisitor {
+  MatchFastSearch* fast;
+  MatchModelImpl* impl;
+  uint32_t offset;
+  uint32_t deepest;
+  MatchFound* best;
+
+  bool Done(PoolHandle entry) const { return best->length == deepest && best->entry > entry; }
+  uint32_t Measure(PoolHandle entry) const {
+    return ExactCommonLength(fast, entry, offset, 0, deepest);
+  }
+  void Try(PoolHandle entry, uint32_t length) const {
+    const MatchEntry* e = MatchModel_EntryAt(impl, entry);
+    // A relisted entry is tried from its other list.
+    if ((e->flags & kEntryRelisted) == 0) TryIrregular(e, entry, length, best);
+  }
+  uint32_t ToBeatOlder(PoolHandle entry) const { return best->entry >= entry ? best->length + 1 : best->length; }
+};
+
+// Entries whose minLen wrapped can be eligible below the match they had: those listed by
+// window, then those relisted by context, each list newest first. In a list only entries newer
+// than a best of length `deepest` can win.
 void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest,
                          MatchFound* best) {
-  // The best is the longest eligible match, the newest of equal ones, whatever the order of
-  // the visits; in each list only entries newer than a best of length `deepest` can win.
+  ListPendingByWindow(fast, impl, static_cast<uint32_t>(p - fast->bufferStart));
+  if (fast->windows.hashing) MatchWindowIndex_Seek(&fast->windows, static_cast<uint32_t>(p - fast->bufferStart));
+  for (uint32_t windowClass = 0; windowClass < kWindowClasses && MatchWindow_Length(windowClass) <= deepest;
+       ++windowClass) {
+    WindowVisitor visitor{fast, impl, static_cast<uint32_t>(p - fast->bufferStart), deepest, best};
+    MatchWindowIndex_Walk(&fast->windows, MatchWindowIndex_Head(&fast->windows, windowClass), visitor);
+  }
+  if (fast->relisted.count == 0) return;
+  const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
   const uint32_t hash = MatchHash(p);
   for (uint32_t minLenClass = 0; minLenClass <= MinLenClass(deepest); ++minLenClass) {
-    PoolHandle* head = IrregularSlot(fast, IrregularKey(hash, minLenClass), false);
+    const PoolHandle* head = KeyedHeads_Find(&fast->relisted, RelistedKey(hash, minLenClass));
     if (head == nullptr) continue;
-    for (PoolHandle w = *head; w != 0;) {
+    for (PoolHandle w = *head; w != 0; w = MatchModel_EntryNext(impl, w)) {
       if (best->length == deepest && best->entry > w) break;
       const MatchEntry* e = MatchModel_EntryAt(impl, w);
-      uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
-      const uint32_t toBeat = best->entry > w ? best->length + 1 : best->length;
-      if (need < toBeat) need = toBeat;
-      if (need <= deepest && MaySharePastLength(fast->bufferStart, fast->bufferStart + e->pos, p, need)) {
-        const uint32_t length =
-            ExactCommonLength(fast, e->pos, static_cast<uint32_t>(p - fast->bufferStart), 0, deepest);
-        if (length >= need) {
-          best->entry = w;
-          best->length = length;
-        }
-      }
-      w = e->next;
+      const uint32_t need = e->minLen < kMatchContextBytes ? kMatchContextBytes : e->minLen;
+      const uint32_t toBeat = LengthToBeat(best, w);
+      const uint32_t least = need > toBeat ? need : toBeat;
+      if (least > deepest || !MaySharePastLength(fast->bufferStart, fast->bufferStart + w, p, least)) continue;
+      TryIrregular(e, w, ExactCommonLength(fast, w, offset, 0, deepest), best);
     }
   }
 }
@@ -233,14 +274,12 @@ PoolHandle ExtendedNewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, 
   const uint32_t previous = fast->lastOffset;
   const uint8_t byte = fast->bufferStart[previous];
   for (PoolHandle i = fast->lastNewestOfDeepest; i != 0; i = ClusterLinkOf(fast, i)) {
-    const MatchEntry* e = MatchModel_EntryAt(impl, i);
-    if (e->pos + 1 < fast->consecutiveFrom) return 0;
-    if (e->pos < fast->lastDeepest ||
-        ExactCommonLength(fast, e->pos, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
+    if (i + 1 < fast->consecutiveFrom) return 0;
+    if (i < fast->lastDeepest ||
+        ExactCommonLength(fast, i, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
       continue;
-    if (fast->bufferStart[e->pos] != byte) continue;
-    const MatchEntry* following = MatchModel_EntryAt(impl, i + 1);
-    return following->pos == e->pos + 1 ? i + 1 : 0;
+    if (fast->bufferStart[i] != byte) continue;
+    return MatchModel_EntryAt(impl, i + 1)->hits != 0 ? i + 1 : 0;
   }
   return 0;
 }
@@ -251,10 +290,8 @@ MatchFound NewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, const ui
   const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
   const PoolHandle extended = ExtendedNewestOfDeepest(fast, impl, offset, deepest);
   if (extended != 0) return MatchFound{extended, deepest, 0};
-  const SamState* c = SamAt(fast->sam, fast->cluster.state);
-  for (PoolHandle i = c->newest; i != 0;) {
-    const MatchEntry* e = MatchModel_EntryAt(impl, i);
-    if (e->pos >= deepest && ExactCommonLength(fast, e->pos, offset, kClusterDepth, deepest) == deepest)
+  for (PoolHandle i = Sam_Newest(fast->sam, fast->cluster.state); i != 0;) {
+    if (i >= deepest && ExactCommonLength(fast, i, offset, kClusterDepth, deepest) == deepest)
       return MatchFound{i, deepest, 0};
     i = ClusterLinkOf(fast, i);
   }
@@ -276,7 +313,8 @@ MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart) {
   fast->bufferStart = bufferStart;
   fast->cluster.depth = kClusterDepth;
   fast->capped.depth = kCappedDepth;
-  fast->sam = SuffixAutomaton_Create();
+  MatchWindowIndex_Init(&fast->windows, bufferStart);
+  fast->sam = SuffixAutomaton_Create(bufferStart);
   if (!MatchCommonLengths_Init(&fast->lengths, bufferStart) || fast->sam == nullptr) {
     MatchFastSearch_Free(fast);
     return nullptr;
@@ -288,25 +326,25 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
   if (fast == nullptr) return;
   SuffixAutomaton_Free(fast->sam);
   if (fast->clusterLinks != nullptr) MemPool_Destroy(fast->clusterLinks);
-  FreeMem(fast->irregularKeys);
-  FreeMem(fast->irregularHeads);
+  KeyedHeads_Free(&fast->relisted);
   MatchCommonLengths_Free(&fast->lengths);
+  MatchWindowIndex_Free(&fast->windows);
   FreeMem(fast);
 }
 
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
   return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() + MemPool_BytesReserved(fast->clusterLinks) +
          SuffixAutomaton_BytesReserved(fast->sam) +
-         static_cast<uint64_t>(fast->irregularCap) * 8;
+         KeyedHeads_BytesReserved(&fast->relisted) + MatchWindowIndex_BytesReserved(&fast->windows);
 }
 
-void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t entryCount) {
-  for (PoolHandle h = 1; h <= entryCount && fast->failed == 0; ++h) {
-    MatchEntry* e = MatchModel_EntryAt(impl, h);
-    ReadUpTo(fast, e->pos);
+void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos) {
+  const uint64_t reserved = static_cast<uint64_t>(impl->entries.chunkCount) << kChunkShift;
+  for (PoolHandle h = 1; h < endPos && h < reserved && fast->failed == 0; ++h) {
+    if (MatchModel_EntryAt(impl, h)->hits == 0) continue;
+    ReadUpTo(fast, h);
     if (fast->failed != 0) break;
     TakeInLeaf(fast, h);
-    e->next = 0;
     FileEntry(fast, impl, h);
   }
 }
@@ -316,11 +354,11 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
   ReadUpTo(fast, static_cast<uint32_t>(p - fast->bufferStart));
   if (fast->failed != 0) return found;
   const SamHandle deepestState = TakeInLeaf(fast, fresh);
-  const uint32_t deepest = deepestState == 0 ? 0 : SamAt(fast->sam, deepestState)->len;
+  const uint32_t deepest = deepestState == 0 ? 0 : Sam_Len(fast->sam, deepestState);
   PoolHandle newestOfDeepest = 0;
   if (deepest >= kMatchContextBytes) {
     if (deepest >= kMatchMaxLen) {
-      found = MatchFound{SamAt(fast->sam, fast->capped.state)->newest, kMatchMaxLen, 0};
+      found = MatchFound{Sam_Newest(fast->sam, fast->capped.state), kMatchMaxLen, 0};
     } else if (deepest >= kAllEligibleLen) {
       found = NewestOfDeepest(fast, impl, p, deepest);
       newestOfDeepest = found.entry;
@@ -331,23 +369,27 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
     found.maxLen = deepest < kMatchMaxLen ? deepest : kMatchMaxLen;
   }
   MatchEntry* e = MatchModel_EntryAt(impl, fresh);
-  e->pos = static_cast<uint32_t>(p - fast->bufferStart);
   e->hits = 1;
   e->minLen = static_cast<uint16_t>(found.maxLen + 1);
   e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
-  e->next = 0;
   FileEntry(fast, impl, fresh);
-  NoteLookup(fast, e->pos, deepest, newestOfDeepest);
+  NoteLookup(fast, fresh, deepest, newestOfDeepest);
   return found;
 }
 
 void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
-  LinkIrregular(fast, impl, entry);
+  LinkRelisted(fast, impl, entry);
 }
 
-void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry, bool wrapped) {
   const MatchEntry* e = MatchModel_EntryAt(impl, entry);
+  if ((e->flags & kEntryRelisted) == 0) {
+    // Listed by window: a minLen that grew leaves the entry findable there; one that wrapped
+    // may need fewer bytes than its window.
+    if (wrapped) LinkRelisted(fast, impl, entry);
+    return;
+  }
   if (MinLenClass(e->minLen) == ListedClass(e)) return;
-  UnlinkIrregular(fast, impl, entry);
-  LinkIrregular(fast, impl, entry);
+  UnlinkRelisted(fast, impl, entry);
+  LinkRelisted(fast, impl, entry);
 }

@@ -1,25 +1,27 @@
 // The match model's search over the buffer's suffix automaton. Every state knows the oldest
 // entry below it in the tree of reversed prefixes; below 65535 only that entry can be
 // eligible at the state, so failed states are skipped for good. Entries whose minLen wrapped
-// are kept per context and checked one by one; at 65535 bytes and more every entry is
+// are listed by the bytes they need (match_window_index.h), or per context when a wrong
+// prediction wrapped it, and checked one by one; at 65535 bytes and more every entry is
 // eligible and the newest of the deepest match wins, found per 65535- and 99999-byte suffix.
 #pragma once
 
 #include <cstdint>
 
 #include "match/match_common_length.h"
+#include "match/match_keyed_heads.h"
 #include "match/match_model_impl.h"
 #include "match/match_suffix_automaton.h"
+#include "match/match_window_index.h"
 
 struct MatchFastSearch {
   const uint8_t* bufferStart;
   SuffixAutomaton* sam;
   SamTracker cluster;     // state of the 65535 bytes before the position
   SamTracker capped;      // state of the 99999 bytes before it
-  uint32_t* irregularKeys;       // open addressing by context hash
-  PoolHandle* irregularHeads;    // newest irregular entry of the context, 0 = free slot
-  uint32_t irregularCap;         // power of two
-  uint32_t irregularCount;
+  MatchWindowIndex windows;      // entries irregular from the start
+  PoolHandle unlistedFrom;       // the oldest of them not listed yet, 0 if none
+  KeyedHeads relisted;           // newest relisted entry by context hash and minLen class
   int32_t failed;
   MatchCommonLengths lengths;    // common lengths measured lately
   // Per entry from clusterBase + 1 on, the older entry with the same 65535 preceding bytes
@@ -38,12 +40,13 @@ struct MatchFastSearch {
 
 MatchFastSearch* MatchFastSearch_Create(const uint8_t* bufferStart);
 void MatchFastSearch_Free(MatchFastSearch* fast);
-// Takes in entries 1..entryCount of the pool, as if each had been found in turn.
-void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t entryCount);
+// Takes in the entries at positions before endPos, as if each had been found in turn.
+void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos);
 // Chooses for position p and inserts the (already allocated) entry `fresh` for it.
 MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, PoolHandle fresh);
-// An entry's minLen wrapped after a wrong prediction.
+// A regular entry's minLen wrapped after a wrong prediction.
 void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry);
-// The minLen of an entry already irregular changed.
-void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry);
+// The minLen of an entry already irregular changed after a wrong prediction (`wrapped`: it is
+// below the length the prediction was made at).
+void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry, bool wrapped);
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast);

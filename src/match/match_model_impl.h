@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
+#include "match/match_hit_overflow.h"
 #include "match/match_model.h"
+#include "support/chunked_array.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kMatchContextBytes = 12;
@@ -22,18 +24,26 @@ constexpr uint32_t kNeverSwitch = UINT32_MAX;
 
 constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible below its maxLen
 
+// An entry is named by its position: the offset from the first byte of the history pad
+// (never 0, no lookup is kept there). The entries live in an array indexed by it.
 struct MatchEntry {
-  PoolHandle next;      // plain walk: older entry of the node; fast search: older irregular entry
-  uint32_t pos;         // offset of the position from the first byte of the history pad
-  uint32_t hits;        // 1 at insertion, plus one per right prediction; never wraps
+  uint16_t hits;        // 0: no entry at the position; else the hit count, or kHitsInOverflow
   uint16_t minLen;      // modulo 65536
-  uint16_t flags;       // kEntryIrregular; fast search: bits 1-4 the minLen class it is listed under
+  uint16_t flags;       // kEntryIrregular; fast search: bit 5 relisted, bits 1-4 the minLen class it is relisted under
 };
 
 struct MatchFastSearch;
 
+// An entry's hits: 1 at insertion, plus one per right prediction, never wrapping. Past 32767
+// the count is kept in the overflow table.
+constexpr uint16_t kHitsInOverflow = 0x8000;
+
 struct MatchModelImpl {
-  MemPool* entryPool;
+  ChunkedArray<MatchEntry> entries;  // by position
+  MatchHitOverflow hitOverflow;
+  // Per entry, the older entry of its list: of its context on the plain walk; of its
+  // context's irregular entries in the fast search, made at the first of them.
+  ChunkedArray<PoolHandle> entryNext;
   // Plain walk: the newest entry of every twelve-byte context, open addressing by a hash of
   // the bytes (read back from the buffer at the entry's position to tell contexts apart).
   PoolHandle* contexts;
@@ -42,12 +52,28 @@ struct MatchModelImpl {
   MatchFastSearch* fast;      // null until the switch
   uint64_t work;              // plain walk: entries visited plus words compared
   uint64_t lookups;
-  uint32_t lastPos;           // offset of the latest lookup: positions only move forward
+  uint32_t lastPos;           // offset of the latest lookup (0 before the first): positions only move forward
   uint32_t forceFastAfter;    // tests: 1 + lookups done by the plain walk before the switch (0 = by budget)
 };
 
 inline MatchEntry* MatchModel_EntryAt(const MatchModelImpl* impl, PoolHandle entry) {
-  return MemPool_Item<MatchEntry>(impl->entryPool, entry);
+  return ChunkedArray_At(&impl->entries, entry);
+}
+inline uint32_t MatchModel_Hits(const MatchModelImpl* impl, PoolHandle entry) {
+  const uint16_t hits = MatchModel_EntryAt(impl, entry)->hits;
+  return hits != kHitsInOverflow ? hits : *MatchHitOverflow_Find(&impl->hitOverflow, entry);
+}
+// Makes room for an entry at position `pos`; false when memory ran out.
+inline bool MatchModel_ReserveEntry(MatchModelImpl* impl, uint32_t pos) {
+  return ChunkedArray_Reserve(&impl->entries, pos + 1);
+}
+
+// The link of an entry for which MatchModel_ReserveNext succeeded.
+inline PoolHandle& MatchModel_EntryNext(const MatchModelImpl* impl, PoolHandle entry) {
+  return *ChunkedArray_At(&impl->entryNext, entry);
+}
+inline bool MatchModel_ReserveNext(MatchModelImpl* impl, PoolHandle entry) {
+  return ChunkedArray_Reserve(&impl->entryNext, entry + 1);
 }
 
 inline uint32_t RotateLeft32(uint32_t x, uint32_t bits) { return (x << bits) | (x >> (32 - bits)); }

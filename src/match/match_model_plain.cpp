@@ -38,7 +38,7 @@ PoolHandle* ContextSlot(const MatchModelImpl* impl, const uint8_t* bufferStart, 
   for (uint32_t j = ContextSlotHash(p, impl->contextBits);; j = (j + 1) & mask) {
     const PoolHandle head = impl->contexts[j];
     if (head == kNoItem) return &impl->contexts[j];
-    const uint8_t* q = bufferStart + MatchModel_EntryAt(impl, head)->pos;
+    const uint8_t* q = bufferStart + head;
     if (std::memcmp(q - kMatchContextBytes, p - kMatchContextBytes, kMatchContextBytes) == 0) return &impl->contexts[j];
   }
 }
@@ -52,7 +52,7 @@ bool GrowContexts(MatchModelImpl* impl, const uint8_t* bufferStart) {
   impl->contextBits = oldBits + 1;
   for (uint32_t i = 0; i < (1u << oldBits); ++i) {
     if (old[i] == kNoItem) continue;
-    *ContextSlot(impl, bufferStart, bufferStart + MatchModel_EntryAt(impl, old[i])->pos) = old[i];
+    *ContextSlot(impl, bufferStart, bufferStart + old[i]) = old[i];
   }
   FreeMem(old);
   return true;
@@ -75,7 +75,8 @@ uint32_t MatchCommonLength(const uint8_t* bufferStart, const uint8_t* a, const u
 bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const uint8_t* p, uint64_t workLimit,
                          int32_t* errorCode, MatchFound* found) {
   *found = MatchFound{kNoItem, 0, 0};
-  if (2 * (impl->contextCount + 1) > (1u << impl->contextBits) && !GrowContexts(impl, bufferStart)) {
+  // Grown past three quarters full: the probes stay short at that load.
+  if (4 * (static_cast<uint64_t>(impl->contextCount) + 1) > (3ull << impl->contextBits) && !GrowContexts(impl, bufferStart)) {
     *errorCode = kPoolErrorCode;
     return true;
   }
@@ -83,7 +84,7 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
   uint64_t work = impl->work;
   for (PoolHandle e = *slot; e != kNoItem;) {
     const MatchEntry* entry = MatchModel_EntryAt(impl, e);
-    const uint8_t* q = bufferStart + entry->pos;
+    const uint8_t* q = bufferStart + e;
     const uint32_t length = MatchCommonLength(bufferStart, q, p, kMatchMaxLen);
     work += 1 + length / 8;
     if (work > workLimit) return false;
@@ -93,22 +94,21 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
       found->entry = e;
       found->length = length;
     }
-    e = entry->next;
+    e = MatchModel_EntryNext(impl, e);
   }
   impl->work = work;
-  const PoolHandle e = MemPool_Alloc(impl->entryPool, true);
-  if (e == kNoItem) {
+  const PoolHandle e = static_cast<uint32_t>(p - bufferStart);
+  if (!MatchModel_ReserveEntry(impl, e) || !MatchModel_ReserveNext(impl, e)) {
     *errorCode = kPoolErrorCode;
     *found = MatchFound{kNoItem, 0, found->maxLen};
     return true;
   }
   MatchEntry* entry = MatchModel_EntryAt(impl, e);
-  entry->pos = static_cast<uint32_t>(p - bufferStart);
   entry->minLen = static_cast<uint16_t>(found->maxLen + 1);
   entry->hits = 1;
   entry->flags = found->maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   if (*slot == kNoItem) impl->contextCount++;
-  entry->next = *slot;
+  MatchModel_EntryNext(impl, e) = *slot;
   *slot = e;
   return true;
 }

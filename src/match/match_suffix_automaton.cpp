@@ -1,220 +1,300 @@
 #include "match/match_suffix_automaton.h"
 
+#include <cstring>
+
 #include "support/alloc.h"
 
 namespace {
 
-// A state's newest transitions are searched in its list; past this many, in the table too.
-constexpr int kSamListed = 4;
+// A node's record with its shape: the count of its transitions and the label of a single one.
+struct NodeRef {
+  SamNode* node;
+  uint16_t* shape;
+};
 
-uint32_t WideSlot(const SuffixAutomaton* sam, uint64_t key) {
-  return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - sam->wideBits));
+// Shapes: 0 no transition; 1 + label for a single one; 255 + count for a list in a block.
+uint32_t DegreeOf(uint16_t shape) { return shape <= 256 ? (shape != 0 ? 1u : 0u) : shape - 255u; }
+uint32_t SingleLabelOf(uint16_t shape) { return shape - 1u; }
+uint16_t ShapeOf(uint32_t degree, uint32_t label) {
+  return static_cast<uint16_t>(degree == 0 ? 0 : degree == 1 ? label + 1 : degree + 255);
 }
 
-uint64_t WideKey(SamHandle state, uint32_t byte) { return (static_cast<uint64_t>(state) << 8) | byte; }
-
-PoolHandle* WideFind(const SuffixAutomaton* sam, uint64_t key) {
-  const uint32_t mask = (1u << sam->wideBits) - 1;
-  for (uint32_t j = WideSlot(sam, key);; j = (j + 1) & mask) {
-    if (sam->wideKeys[j] == key) return &sam->wideRecords[j];
-    if (sam->wideKeys[j] == 0) return nullptr;
-  }
+NodeRef RefOf(const SuffixAutomaton* sam, uint32_t index) {
+  return NodeRef{ChunkedArray_At(&sam->nodes, index), ChunkedArray_At(&sam->nodeShapes, index)};
 }
 
-bool WideGrow(SuffixAutomaton* sam) {
-  const uint32_t oldBits = sam->wideBits;
-  uint64_t* oldKeys = sam->wideKeys;
-  PoolHandle* oldTargets = sam->wideRecords;
-  const uint32_t bits = oldBits == 0 ? 12 : oldBits + 1;
-  auto* keys = static_cast<uint64_t*>(AllocClear(sizeof(uint64_t) << bits, kAllocClearFlag));
-  auto* targets = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << bits, kAllocClearFlag));
-  if (keys == nullptr || targets == nullptr) {
-    FreeMem(keys);
-    FreeMem(targets);
-    return false;
-  }
-  sam->wideKeys = keys;
-  sam->wideRecords = targets;
-  sam->wideBits = bits;
-  const uint32_t mask = (1u << bits) - 1;
-  for (uint32_t i = 0; oldBits != 0 && i < (1u << oldBits); ++i) {
-    if (oldKeys[i] == 0) continue;
-    uint32_t j = WideSlot(sam, oldKeys[i]);
-    while (keys[j] != 0) j = (j + 1) & mask;
-    keys[j] = oldKeys[i];
-    targets[j] = oldTargets[i];
-  }
-  FreeMem(oldKeys);
-  FreeMem(oldTargets);
-  return true;
-}
-
-void WideAdd(SuffixAutomaton* sam, SamHandle state, uint32_t byte, PoolHandle record) {
-  // Grown past three quarters full: linear probing stays short at that load.
-  if (4 * (static_cast<uint64_t>(sam->wideCount) + 1) > (sam->wideBits == 0 ? 0u : 3ull << sam->wideBits) && !WideGrow(sam)) {
-    sam->failed = 1;
-    return;
-  }
-  const uint64_t key = WideKey(state, byte);
-  const uint32_t mask = (1u << sam->wideBits) - 1;
-  uint32_t j = WideSlot(sam, key);
-  while (sam->wideKeys[j] != 0) j = (j + 1) & mask;
-  sam->wideKeys[j] = key;
-  sam->wideRecords[j] = record;
-  sam->wideCount++;
-}
-
-SamHandle NewState(SuffixAutomaton* sam, uint32_t len) {
-  const SamHandle s = MemPool_Alloc(sam->states, true);
-  if (s == 0) {
+SamHandle NewNode(SuffixAutomaton* sam, uint32_t len) {
+  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1) ||
+      !ChunkedArray_Reserve(&sam->nodeShapes, sam->nodeCount + 1)) {
     sam->failed = 1;
     return 0;
   }
-  SamAt(sam, s)->len = len;  // the other fields are zero from the pool
-  return s;
+  Sam_Node(sam, kSamNodeBase + sam->nodeCount)->len = len;  // the other fields are zero
+  return kSamNodeBase + sam->nodeCount++;
 }
 
-SamTransition* TransAt(const SuffixAutomaton* sam, PoolHandle t) {
-  return MemPool_Item<SamTransition>(sam->transitions, t);
-}
+uint32_t LeafHash(SamHandle leaf) { return HandleIndex_Hash(leaf, 0); }
 
-// The record of a transition of `state` by `byte` other than its first, or 0.
-PoolHandle FindRecord(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
-  PoolHandle t = SamAt(sam, state)->trans;
-  for (int listed = 0; t != 0 && listed < kSamListed; ++listed) {
-    const SamTransition* tr = TransAt(sam, t);
-    if (tr->byte == byte) return t;
-    t = tr->next;
+// The node record of a leaf, made (with the leaf's search words moved into it) if needed.
+bool NodeOfLeaf(SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
+  uint32_t* link = Sam_LeafLink(sam, state);
+  if ((*link & kSamLeafHasNode) != 0) {
+    *ref = RefOf(sam, Sam_NodeIndexOfLeaf(sam, state));
+    return true;
   }
-  if (t == 0) return 0;
-  const PoolHandle* wide = WideFind(sam, WideKey(state, byte));
-  return wide == nullptr ? 0 : *wide;
+  const auto hashOf = [sam](PoolHandle h) { return LeafHash(ChunkedArray_At(&sam->nodes, h - 1)->link); };
+  if (!HandleIndex_Reserve(&sam->leafNodes, hashOf)) {
+    sam->failed = 1;
+    return false;
+  }
+  const SamHandle made = NewNode(sam, state - 1);
+  if (made == 0) return false;
+  SamNode* node = Sam_Node(sam, made);
+  node->link = state;
+  node->entries = Sam_Entries(sam, state);
+  node->newest = Sam_Newest(sam, state);
+  HandleIndex_Insert(&sam->leafNodes, LeafHash(state), made - kSamNodeBase + 1);
+  *link |= kSamLeafHasNode;
+  *ref = RefOf(sam, made - kSamNodeBase);
+  return true;
+}
+
+// The node record of any state but the root, if it has one.
+bool ExistingNode(const SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
+  if (Sam_IsNode(state)) {
+    *ref = RefOf(sam, state - kSamNodeBase);
+    return true;
+  }
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) == 0) return false;
+  *ref = RefOf(sam, Sam_NodeIndexOfLeaf(sam, state));
+  return true;
+}
+
+// Grows a per-leaf bit array to hold leaf `leaf`.
+bool ReserveBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) { return ChunkedArray_Reserve(bits, (leaf - 1) / 32 + 1); }
+
+void SetBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
+  *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
+}
+
+// The slot of the node's transition by `byte`, or null.
+uint32_t* NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+  const uint32_t degree = DegreeOf(*ref.shape);
+  if (degree <= 1) return degree == 1 && SingleLabelOf(*ref.shape) == byte ? &ref.node->transitions : nullptr;
+  const uint32_t blockClass = SamBlocks_ClassOf(degree);
+  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions);
+  const void* hit = std::memchr(labels, static_cast<int>(byte), degree);
+  if (hit == nullptr) return nullptr;
+  return SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) +
+         (static_cast<const uint8_t*>(hit) - labels);
+}
+
+SamHandle NodeNext(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+  const uint32_t* slot = NodeSlot(sam, ref, byte);
+  return slot == nullptr ? 0 : *slot;
+}
+
+// Adds a transition the node does not have yet.
+void AddToNode(SuffixAutomaton* sam, NodeRef ref, uint32_t byte, SamHandle target) {
+  SamNode* node = ref.node;
+  const uint32_t degree = DegreeOf(*ref.shape);
+  if (degree == 0) {
+    node->transitions = target;
+    *ref.shape = ShapeOf(1, byte);
+    return;
+  }
+  uint32_t blockClass = SamBlocks_ClassOf(degree < 2 ? 2 : degree);
+  if (degree == 1 || SamBlocks_ClassOf(degree + 1) != blockClass) {
+    const uint32_t grownClass = degree == 1 ? 0 : blockClass + 1;
+    const PoolHandle grown = SamBlocks_Alloc(&sam->blocks, grownClass);
+    if (grown == kNoItem) {
+      sam->failed = 1;
+      return;
+    }
+    uint32_t* targets = SamBlocks_Targets(&sam->blocks, grownClass, grown);
+    uint8_t* labels = SamBlocks_Labels(&sam->blocks, grownClass, grown);
+    if (degree == 1) {
+      targets[0] = node->transitions;
+      labels[0] = static_cast<uint8_t>(SingleLabelOf(*ref.shape));
+    } else {
+      std::memcpy(targets, SamBlocks_Targets(&sam->blocks, blockClass, node->transitions), 4 * degree);
+      std::memcpy(labels, SamBlocks_Labels(&sam->blocks, blockClass, node->transitions), degree);
+      SamBlocks_Release(&sam->blocks, blockClass, node->transitions);
+    }
+    node->transitions = grown;
+    blockClass = grownClass;
+  }
+  SamBlocks_Targets(&sam->blocks, blockClass, node->transitions)[degree] = target;
+  SamBlocks_Labels(&sam->blocks, blockClass, node->transitions)[degree] = static_cast<uint8_t>(byte);
+  *ref.shape = ShapeOf(degree + 1, 0);
 }
 
 // Adds a transition that `state` does not have yet (not the root's).
 void AddNext(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle target) {
-  SamState* s = SamAt(sam, state);
-  if (s->firstNext == 0) {
-    s->firstNext = target;
-    s->firstByte = byte;
+  NodeRef ref;
+  if (Sam_IsNode(state)) {
+    ref = RefOf(sam, state - kSamNodeBase);
+  } else if (!NodeOfLeaf(sam, state, &ref)) {
     return;
   }
-  const PoolHandle t = MemPool_Alloc(sam->transitions, true);
-  if (t == 0) {
-    sam->failed = 1;
-    return;
-  }
-  s = SamAt(sam, state);
-  int listed = 0;
-  for (PoolHandle u = s->trans; u != 0 && listed <= kSamListed; u = TransAt(sam, u)->next) ++listed;
-  SamTransition* tr = TransAt(sam, t);
-  tr->target = target;
-  tr->byte = byte;
-  tr->next = s->trans;
-  s->trans = t;
-  if (listed == kSamListed) {
-    // The state just became wide: index all its listed transitions.
-    for (PoolHandle u = t; u != 0; u = TransAt(sam, u)->next) WideAdd(sam, state, TransAt(sam, u)->byte, u);
-  } else if (listed > kSamListed) {
-    WideAdd(sam, state, byte, t);
-  }
+  AddToNode(sam, ref, byte, target);
 }
 
-// Redirects an existing transition.
+// Redirects an existing transition; a leaf's implied one is solid and never redirected.
 void Redirect(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle target) {
   if (state == sam->root) {
     sam->rootTrans[byte] = target;
     return;
   }
-  SamState* s = SamAt(sam, state);
-  if (s->firstNext != 0 && s->firstByte == byte) {
-    s->firstNext = target;
-    return;
-  }
-  const PoolHandle t = FindRecord(sam, state, byte);
-  if (t != 0) TransAt(sam, t)->target = target;
+  NodeRef ref;
+  uint32_t* slot = ExistingNode(sam, state, &ref) ? NodeSlot(sam, ref, byte) : nullptr;
+  if (slot != nullptr) *slot = target;
 }
 
-void CopyTransitions(SuffixAutomaton* sam, SamHandle from, SamHandle to) {
-  const SamState* f = SamAt(sam, from);
-  if (f->firstNext != 0) AddNext(sam, to, f->firstByte, f->firstNext);
-  for (PoolHandle t = SamAt(sam, from)->trans; t != 0;) {
-    const SamTransition tr = *TransAt(sam, t);
-    AddNext(sam, to, tr.byte, tr.target);
-    t = tr.next;
+// Gives the new node `to` the transitions of `from`.
+void CopyTransitions(SuffixAutomaton* sam, SamHandle from, NodeRef to) {
+  if (!Sam_IsNode(from) && from < sam->leafCount) AddToNode(sam, to, sam->text[from - 1], from + 1);
+  NodeRef source;
+  if (!ExistingNode(sam, from, &source)) return;
+  const uint32_t degree = DegreeOf(*source.shape);
+  if (degree == 1) {
+    AddToNode(sam, to, SingleLabelOf(*source.shape), source.node->transitions);
+    return;
+  }
+  if (degree == 0) return;
+  const uint32_t blockClass = SamBlocks_ClassOf(degree);
+  const uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source.node->transitions);
+  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, source.node->transitions);
+  if (*to.shape == 0) {
+    const PoolHandle block = SamBlocks_Alloc(&sam->blocks, blockClass);
+    if (block == kNoItem) {
+      sam->failed = 1;
+      return;
+    }
+    std::memcpy(SamBlocks_Targets(&sam->blocks, blockClass, block), targets, 4 * SamBlocks_Slots(blockClass));
+    std::memcpy(SamBlocks_Labels(&sam->blocks, blockClass, block), labels, degree);
+    to.node->transitions = block;
+    *to.shape = *source.shape;
+    return;
+  }
+  for (uint32_t i = 0; i < degree && sam->failed == 0; ++i) AddToNode(sam, to, labels[i], targets[i]);
+}
+
+void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
+  if (Sam_IsNode(state)) {
+    Sam_Node(sam, state)->link = link;
+  } else {
+    uint32_t* word = Sam_LeafLink(sam, state);
+    *word = (*word & kSamLeafHasNode) | link;
   }
 }
 
 }  // namespace
 
-SuffixAutomaton* SuffixAutomaton_Create() {
+SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   auto* sam = static_cast<SuffixAutomaton*>(AllocClear(sizeof(SuffixAutomaton), kAllocClearFlag));
   if (sam == nullptr) return nullptr;
-  sam->states = MemPool_Create(sizeof(SamState), kPoolBlockItems, kPoolBlockItems);
-  sam->transitions = MemPool_Create(sizeof(SamTransition), kPoolBlockItems, kPoolBlockItems);
-  if (sam->states == nullptr || sam->transitions == nullptr) {
+  sam->text = text;
+  if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveBit(&sam->ownOldest, 1) ||
+      !ReserveBit(&sam->ownNewest, 1) || !HandleIndex_Init(&sam->leafNodes, 64)) {
     SuffixAutomaton_Free(sam);
     return nullptr;
   }
-  sam->root = NewState(sam, 0);
+  sam->leafCount = 1;
+  sam->root = 1;
   sam->last = sam->root;
   return sam;
 }
 
 void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   if (sam == nullptr) return;
-  if (sam->states != nullptr) MemPool_Destroy(sam->states);
-  if (sam->transitions != nullptr) MemPool_Destroy(sam->transitions);
-  FreeMem(sam->wideKeys);
-  FreeMem(sam->wideRecords);
+  ChunkedArray_Free(&sam->leafLinks);
+  ChunkedArray_Free(&sam->ownOldest);
+  ChunkedArray_Free(&sam->ownNewest);
+  HandleIndex_Free(&sam->leafNodes);
+  ChunkedArray_Free(&sam->nodes);
+  ChunkedArray_Free(&sam->nodeShapes);
+  SamBlocks_Free(&sam->blocks);
   FreeMem(sam);
 }
 
 uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
-  const uint64_t wide = sam->wideBits == 0 ? 0 : (uint64_t{12} << sam->wideBits);
-  return sizeof(SuffixAutomaton) + MemPool_BytesReserved(sam->states) + MemPool_BytesReserved(sam->transitions) + wide;
+  return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
+         ChunkedArray_BytesReserved(&sam->ownOldest) + ChunkedArray_BytesReserved(&sam->ownNewest) +
+         HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
+         ChunkedArray_BytesReserved(&sam->nodeShapes) +
+         SamBlocks_BytesReserved(&sam->blocks);
+}
+
+uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
+  const PoolHandle h = HandleIndex_Find(&sam->leafNodes, LeafHash(leaf), [sam, leaf](PoolHandle found) {
+    return ChunkedArray_At(&sam->nodes, found - 1)->link == leaf;
+  });
+  return h - 1;
+}
+
+bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
+  if ((*Sam_LeafLink(sam, leaf) & kSamLeafHasNode) == 0 && word == leaf - 1) {
+    SetBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
+    return true;
+  }
+  NodeRef ref;
+  if (!NodeOfLeaf(sam, leaf, &ref)) return false;
+  (oldest ? ref.node->entries : ref.node->newest) = word;
+  return true;
 }
 
 SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
   if (state == sam->root) return sam->rootTrans[byte];
-  const SamState* s = SamAt(sam, state);
-  if (s->firstByte == byte && s->firstNext != 0) return s->firstNext;
-  if (s->trans == 0) return 0;
-  const PoolHandle t = FindRecord(sam, state, byte);
-  return t == 0 ? 0 : TransAt(sam, t)->target;
+  if (Sam_IsNode(state)) return NodeNext(sam, RefOf(sam, state - kSamNodeBase), byte);
+  if (state < sam->leafCount && sam->text[state - 1] == byte) return state + 1;
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) == 0) return 0;
+  return NodeNext(sam, RefOf(sam, Sam_NodeIndexOfLeaf(sam, state)), byte);
 }
 
-SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam, uint32_t byte) {
+SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   SamExtension step = {0, 0, 0};
-  const SamHandle cur = NewState(sam, sam->length + 1);
-  if (cur == 0) return step;
+  const uint32_t byte = sam->text[sam->length];
+  if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveBit(&sam->ownOldest, sam->length + 2) ||
+      !ReserveBit(&sam->ownNewest, sam->length + 2)) {
+    sam->failed = 1;
+    return step;
+  }
+  const SamHandle cur = sam->length + 2;
+  // From here the old last leaf's implied transition leads to cur: a clone may copy it.
+  sam->leafCount = cur;
   step.leaf = cur;
-  SamHandle p = sam->last;
+  SamHandle p = 0;
+  if (sam->last == sam->root) {
+    sam->rootTrans[byte] = cur;
+  } else {
+    p = Sam_Link(sam, sam->last);
+  }
   while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == 0) {
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
     } else {
       AddNext(sam, p, byte, cur);
     }
-    p = SamAt(sam, p)->link;
+    p = Sam_Link(sam, p);
   }
   if (p == 0) {
-    SamAt(sam, cur)->link = sam->root;
+    SetLink(sam, cur, sam->root);
   } else {
     const SamHandle q = SuffixAutomaton_Next(sam, p, byte);
-    if (SamAt(sam, p)->len + 1 == SamAt(sam, q)->len) {
-      SamAt(sam, cur)->link = q;
+    if (Sam_Len(sam, p) + 1 == Sam_Len(sam, q)) {
+      SetLink(sam, cur, q);
     } else {
-      const SamHandle clone = NewState(sam, SamAt(sam, p)->len + 1);
+      const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
       if (clone == 0) return step;
-      SamAt(sam, clone)->link = SamAt(sam, q)->link;
-      CopyTransitions(sam, q, clone);
+      Sam_Node(sam, clone)->link = Sam_Link(sam, q);
+      CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
       while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == q) {
         Redirect(sam, p, byte, clone);
-        p = SamAt(sam, p)->link;
+        p = Sam_Link(sam, p);
       }
-      SamAt(sam, q)->link = clone;
-      SamAt(sam, cur)->link = clone;
+      SetLink(sam, q, clone);
+      SetLink(sam, cur, clone);
       step.clone = clone;
       step.split = q;
     }
@@ -227,13 +307,12 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam, uint32_t byte) {
 void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
   if (sam->length < tracker->depth) return;
   // A suffix longer than any earlier repeat lies in the state of the whole prefix.
-  const SamState* last = SamAt(sam, sam->last);
-  if (sam->length == tracker->depth || SamAt(sam, last->link)->len < tracker->depth) {
+  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
     tracker->state = sam->last;
     return;
   }
   SamHandle t = SuffixAutomaton_Next(sam, tracker->state, byte);
-  const SamState* s = SamAt(sam, t);
-  if (SamAt(sam, s->link)->len >= tracker->depth) t = s->link;
+  const SamHandle up = Sam_Link(sam, t);
+  if (Sam_Len(sam, up) >= tracker->depth) t = up;
   tracker->state = t;
 }

@@ -1,30 +1,37 @@
 // Online suffix automaton of the data buffer, read from the first byte of the history pad.
 // Its suffix links form the tree of reversed prefixes: the state of prefix S[0..i) is a
-// node, and the longest common suffix of two prefixes is the len of their lowest common
-// ancestor. Extending by one byte adds one such leaf and sometimes one clone that splits a
-// link. The per-state fields beyond len, link and transitions belong to the match search.
+// leaf, and the longest common suffix of two prefixes is the len of their lowest common
+// ancestor. Extending by one byte adds one leaf and sometimes one clone that splits a link.
+// The search words of a state (oldest and newest entry) belong to the match search.
 #pragma once
 
 #include <cstdint>
 
-#include "support/mem_pool.h"
+#include "match/match_transition_blocks.h"
+#include "support/chunked_array.h"
+#include "support/handle_index.h"
 
-using SamHandle = uint32_t;  // pool handle of a state; 0 = none
+// 0 = none; the leaf of prefix i is i + 1 (the root is 1); node k is kSamNodeBase + k.
+using SamHandle = uint32_t;
+constexpr SamHandle kSamNodeBase = 1u << 30;
+// In a leaf's link word: the leaf has a node record for its transitions and search words.
+constexpr uint32_t kSamLeafHasNode = 1u << 31;
 
-struct SamState {
-  uint32_t len;         // length of the longest string of the state
-  SamHandle link;       // suffix link: parent in the tree of reversed prefixes
-  SamHandle firstNext;  // target of the state's first transition (most states have one)
-  uint32_t firstByte;
-  PoolHandle trans;     // records of the other transitions (none for the root)
+// A leaf stores only its link word. Its len is its prefix length, and its first transition
+// (by the next byte, to the next leaf) is implied: the construction never redirects it. Its
+// search words are none or the entry named by its prefix length (a bit each). A leaf that
+// gains other transitions or other search words moves them to a node record, found by the
+// leaf in a small index.
+//
+// A clone, or the extra part of a leaf that gained transitions beyond its implied one. Beside
+// it, in `nodeShapes`, the count of the transitions it holds (a leaf's implied one not
+// counted) and the label of a single one.
+struct SamNode {
+  uint32_t len;
+  SamHandle link;       // for a leaf's node: the leaf
   uint32_t entries;     // match search: oldest entry below, or a skip mark
   uint32_t newest;      // match search: newest entry below, kept where a 65535- or 99999-byte suffix lies
-};
-
-struct SamTransition {
-  SamHandle target;
-  PoolHandle next;    // next transition of the same state
-  uint32_t byte;
+  uint32_t transitions; // the target of a single transition, or the block of a list
 };
 
 struct SamExtension {
@@ -34,28 +41,76 @@ struct SamExtension {
 };
 
 struct SuffixAutomaton {
-  MemPool* states;
-  MemPool* transitions;
+  const uint8_t* text;        // the bytes read, from the first on
+  ChunkedArray<uint32_t> leafLinks;
+  // A bit per leaf without a node: its oldest (newest) entry is the one its prefix length names.
+  ChunkedArray<uint32_t> ownOldest;
+  ChunkedArray<uint32_t> ownNewest;
+  HandleIndex leafNodes;      // node number + 1 of each leaf with a node
+  ChunkedArray<SamNode> nodes;
+  ChunkedArray<uint16_t> nodeShapes;
+  uint32_t leafCount;   // leaves 1 .. leafCount exist
+  uint32_t nodeCount;
+  SamTransitionBlocks blocks;
   SamHandle root;
   SamHandle last;     // state of the whole prefix read so far
   uint32_t length;    // bytes read so far
-  int32_t failed;     // 1 once a pool could not supply a record
-  // States with more than a few transitions also index their records here, by (state, byte).
-  uint64_t* wideKeys;
-  PoolHandle* wideRecords;
-  uint32_t wideBits;  // capacity 1 << wideBits, 0 before the first wide state
-  uint32_t wideCount;
+  int32_t failed;     // 1 once memory ran out
   SamHandle rootTrans[256];
 };
 
-SuffixAutomaton* SuffixAutomaton_Create();
+SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text);
 void SuffixAutomaton_Free(SuffixAutomaton* sam);
-SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam, uint32_t byte);
+// Reads text[length]; on running out of memory sets `failed` and may return a null leaf.
+SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam);
 SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint32_t byte);
 uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam);
 
-inline SamState* SamAt(const SuffixAutomaton* sam, SamHandle state) {
-  return MemPool_Item<SamState>(sam->states, state);
+inline bool Sam_IsNode(SamHandle state) { return state >= kSamNodeBase; }
+inline uint32_t* Sam_LeafLink(const SuffixAutomaton* sam, SamHandle leaf) {
+  return ChunkedArray_At(&sam->leafLinks, leaf - 1);
+}
+inline SamNode* Sam_Node(const SuffixAutomaton* sam, SamHandle node) {
+  return ChunkedArray_At(&sam->nodes, node - kSamNodeBase);
+}
+inline bool Sam_LeafBit(const ChunkedArray<uint32_t>* bits, SamHandle leaf) {
+  return (*ChunkedArray_At(bits, (leaf - 1) >> 5) >> ((leaf - 1) & 31) & 1) != 0;
+}
+// The node record of a leaf with kSamLeafHasNode, and its number.
+uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf);
+inline SamNode* Sam_NodeOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
+  return ChunkedArray_At(&sam->nodes, Sam_NodeIndexOfLeaf(sam, leaf));
+}
+
+inline uint32_t Sam_Len(const SuffixAutomaton* sam, SamHandle state) {
+  return Sam_IsNode(state) ? Sam_Node(sam, state)->len : state - 1;
+}
+inline SamHandle Sam_Link(const SuffixAutomaton* sam, SamHandle state) {
+  return Sam_IsNode(state) ? Sam_Node(sam, state)->link : *Sam_LeafLink(sam, state) & ~kSamLeafHasNode;
+}
+
+// The search words of a state: its oldest entry (or a skip mark) and its newest entry.
+inline uint32_t Sam_Entries(const SuffixAutomaton* sam, SamHandle state) {
+  if (Sam_IsNode(state)) return Sam_Node(sam, state)->entries;
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->entries;
+  return Sam_LeafBit(&sam->ownOldest, state) ? state - 1 : 0;
+}
+inline uint32_t Sam_Newest(const SuffixAutomaton* sam, SamHandle state) {
+  if (Sam_IsNode(state)) return Sam_Node(sam, state)->newest;
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->newest;
+  return Sam_LeafBit(&sam->ownNewest, state) ? state - 1 : 0;
+}
+// Writes a search word; false when memory ran out for the node record a leaf may need.
+bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word);
+inline bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries) {
+  if (!Sam_IsNode(state)) return Sam_SetLeafWord(sam, state, true, entries);
+  Sam_Node(sam, state)->entries = entries;
+  return true;
+}
+inline bool Sam_SetNewest(SuffixAutomaton* sam, SamHandle state, uint32_t newest) {
+  if (!Sam_IsNode(state)) return Sam_SetLeafWord(sam, state, false, newest);
+  Sam_Node(sam, state)->newest = newest;
+  return true;
 }
 
 // Follows the state holding the suffix of a fixed length D of the prefix read so far, one
@@ -66,7 +121,7 @@ struct SamTracker {
 };
 
 inline void SamTracker_NoteClone(SamTracker* tracker, const SuffixAutomaton* sam, const SamExtension& step) {
-  if (step.clone != 0 && tracker->state == step.split && SamAt(sam, step.clone)->len >= tracker->depth)
+  if (step.clone != 0 && tracker->state == step.split && Sam_Len(sam, step.clone) >= tracker->depth)
     tracker->state = step.clone;
 }
 // After the extension by `byte` (and SamTracker_NoteClone).

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Seed corpora for the fuzz targets, made from the shared expected archives and small corpus
-# files: OUT/restore holds the archives as they are, OUT/restore_precondition the archives
-# behind an empty precondition prefix, OUT/roundtrip small inputs behind option bytes.
+# files: OUT/restore holds the archives as they are (and the fuzzer's earlier findings),
+# OUT/restore_precondition the archives behind an empty precondition prefix, OUT/roundtrip
+# small inputs behind option bytes.
 #   tests/fuzz/make_seed_corpus.sh SHARED_DIR OUT
 set -euo pipefail
 shared=${1:?shared directory}
@@ -19,6 +20,9 @@ while IFS=$'\t' read -r archive precondition; do
     { printf '\0'; cat "$shared/$archive"; } > "$out/restore_precondition/$name"
   fi
 done
+
+# Damaged archives the fuzzer found before.
+cp "$(dirname "$0")"/found/*.yrn "$out/restore/"
 
 # Option bytes: default coder 9; LZP; no run transform; coder 0 with LRU; coder 8.
 i=0

@@ -1,0 +1,56 @@
+// Arrays that grow by fixed chunks of 4096 items, each chunk cleared when it is added. Items
+// never move and growing never copies them (only the small table of chunk addresses), so a
+// large array costs its items and nothing more. Growth that finds no memory leaves the array
+// as it was and says so.
+#pragma once
+
+#include <cstdint>
+
+#include "support/alloc.h"
+
+constexpr uint32_t kChunkShift = 12;
+constexpr uint32_t kChunkItems = 1u << kChunkShift;
+
+template <class T>
+struct ChunkedArray {
+  T** chunks;
+  uint32_t chunkCount;
+  uint32_t chunkCap;  // capacity of the chunk table
+};
+
+template <class T>
+inline T* ChunkedArray_At(const ChunkedArray<T>* array, uint32_t index) {
+  return array->chunks[index >> kChunkShift] + (index & (kChunkItems - 1));
+}
+
+// Makes items 0 .. count - 1 available; false when memory ran out.
+template <class T>
+bool ChunkedArray_Reserve(ChunkedArray<T>* array, uint32_t count) {
+  while (static_cast<uint64_t>(array->chunkCount) << kChunkShift < count) {
+    if (array->chunkCount == array->chunkCap) {
+      const uint32_t cap = array->chunkCap == 0 ? 16 : 2 * array->chunkCap;
+      auto** table = static_cast<T**>(AllocClear(sizeof(T*) * cap, 0));
+      if (table == nullptr) return false;
+      CopyBytes(table, array->chunks, sizeof(T*) * array->chunkCount);
+      FreeMem(array->chunks);
+      array->chunks = table;
+      array->chunkCap = cap;
+    }
+    auto* chunk = static_cast<T*>(AllocClear(sizeof(T) * kChunkItems, kAllocClearFlag));
+    if (chunk == nullptr) return false;
+    array->chunks[array->chunkCount++] = chunk;
+  }
+  return true;
+}
+
+template <class T>
+void ChunkedArray_Free(ChunkedArray<T>* array) {
+  for (uint32_t i = 0; i < array->chunkCount; ++i) FreeMem(array->chunks[i]);
+  FreeMem(array->chunks);
+  *array = ChunkedArray<T>{nullptr, 0, 0};
+}
+
+template <class T>
+uint64_t ChunkedArray_BytesReserved(const ChunkedArray<T>* array) {
+  return (static_cast<uint64_t>(array->chunkCount) << kChunkShift) * sizeof(T) + sizeof(T*) * array->chunkCap;
+}
