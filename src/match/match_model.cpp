@@ -79,7 +79,7 @@ void MatchModel_Free(MatchModel* model) {
   MatchModelImpl* impl = model->impl;
   if (impl != nullptr) {
     ChunkedArray_Free(&impl->entries);
-    MatchHitOverflow_Free(&impl->hitOverflow);
+    KeyedWords_Free(&impl->hitOverflow);
     ChunkedArray_Free(&impl->entryNext);
     FreePlainWalk(impl);
     MatchFastSearch_Free(impl->fast);
@@ -125,9 +125,9 @@ void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
     e->hits++;
     return;
   }
-  MatchHitOverflow* overflow = &model->impl->hitOverflow;
+  KeyedWords* overflow = &model->impl->hitOverflow;
   if (e->hits == kHitsInOverflow - 1) {
-    uint32_t* count = MatchHitOverflow_Add(overflow, entry);
+    uint32_t* count = KeyedWords_Make(overflow, entry);
     if (count == nullptr) {
       model->errorCode = kPoolErrorCode;
       return;
@@ -136,7 +136,7 @@ void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
     e->hits = kHitsInOverflow;
     return;
   }
-  uint32_t* count = MatchHitOverflow_Find(overflow, entry);
+  uint32_t* count = KeyedWords_Find(overflow, entry);
   if (*count < UINT32_MAX - 1) ++*count;  // hits + 1 stays a valid total
 }
 
@@ -196,7 +196,7 @@ bool MatchModel_UsesFastSearch(const MatchModel* model) { return model->impl->fa
 uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
   uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + ChunkedArray_BytesReserved(&impl->entries) +
-                   MatchHitOverflow_BytesReserved(&impl->hitOverflow) +
+                   KeyedWords_BytesReserved(&impl->hitOverflow) +
                    ChunkedArray_BytesReserved(&impl->entryNext);
   if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);

@@ -33,7 +33,7 @@ void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
     return;
   }
   const uint32_t minLenClass = MinLenClass(e->minLen);
-  PoolHandle* link = KeyedHeads_Make(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), minLenClass));
+  PoolHandle* link = KeyedWords_Make(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), minLenClass));
   if (link == nullptr) {
     fast->failed = 1;
     return;
@@ -46,7 +46,7 @@ void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
 
 void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  PoolHandle* link = KeyedHeads_Find(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e)));
+  PoolHandle* link = KeyedWords_Find(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e)));
   while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
   if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
 }
@@ -251,7 +251,7 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
   const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
   const uint32_t hash = MatchHash(p);
   for (uint32_t minLenClass = 0; minLenClass <= MinLenClass(deepest); ++minLenClass) {
-    const PoolHandle* head = KeyedHeads_Find(&fast->relisted, RelistedKey(hash, minLenClass));
+    const PoolHandle* head = KeyedWords_Find(&fast->relisted, RelistedKey(hash, minLenClass));
     if (head == nullptr) continue;
     for (PoolHandle w = *head; w != 0; w = MatchModel_EntryNext(impl, w)) {
       if (best->length == deepest && best->entry > w) break;
@@ -326,7 +326,7 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
   if (fast == nullptr) return;
   SuffixAutomaton_Free(fast->sam);
   if (fast->clusterLinks != nullptr) MemPool_Destroy(fast->clusterLinks);
-  KeyedHeads_Free(&fast->relisted);
+  KeyedWords_Free(&fast->relisted);
   MatchCommonLengths_Free(&fast->lengths);
   MatchWindowIndex_Free(&fast->windows);
   FreeMem(fast);
@@ -335,7 +335,7 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
   return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() + MemPool_BytesReserved(fast->clusterLinks) +
          SuffixAutomaton_BytesReserved(fast->sam) +
-         KeyedHeads_BytesReserved(&fast->relisted) + MatchWindowIndex_BytesReserved(&fast->windows);
+         KeyedWords_BytesReserved(&fast->relisted) + MatchWindowIndex_BytesReserved(&fast->windows);
 }
 
 void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos) {

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "match/match_common_length.h"
-#include "match/match_keyed_heads.h"
+#include "support/keyed_words.h"
 #include "match/match_model_impl.h"
 #include "match/match_suffix_automaton.h"
 #include "match/match_window_index.h"
@@ -21,7 +21,7 @@ struct MatchFastSearch {
   SamTracker capped;      // state of the 99999 bytes before it
   MatchWindowIndex windows;      // entries irregular from the start
   PoolHandle unlistedFrom;       // the oldest of them not listed yet, 0 if none
-  KeyedHeads relisted;           // newest relisted entry by context hash and minLen class
+  KeyedWords relisted;           // newest relisted entry by context hash and minLen class
   int32_t failed;
   MatchCommonLengths lengths;    // common lengths measured lately
   // Per entry from clusterBase + 1 on, the older entry with the same 65535 preceding bytes

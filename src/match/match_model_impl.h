@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "match/match_hit_overflow.h"
 #include "match/match_model.h"
 #include "support/chunked_array.h"
+#include "support/keyed_words.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kMatchContextBytes = 12;
@@ -40,7 +40,7 @@ constexpr uint16_t kHitsInOverflow = 0x8000;
 
 struct MatchModelImpl {
   ChunkedArray<MatchEntry> entries;  // by position
-  MatchHitOverflow hitOverflow;
+  KeyedWords hitOverflow;      // by position: hit counts past 32767, which the 16-bit field cannot hold
   // Per entry, the older entry of its list: of its context on the plain walk; of its
   // context's irregular entries in the fast search, made at the first of them.
   ChunkedArray<PoolHandle> entryNext;
@@ -61,7 +61,7 @@ inline MatchEntry* MatchModel_EntryAt(const MatchModelImpl* impl, PoolHandle ent
 }
 inline uint32_t MatchModel_Hits(const MatchModelImpl* impl, PoolHandle entry) {
   const uint16_t hits = MatchModel_EntryAt(impl, entry)->hits;
-  return hits != kHitsInOverflow ? hits : *MatchHitOverflow_Find(&impl->hitOverflow, entry);
+  return hits != kHitsInOverflow ? hits : *KeyedWords_Find(&impl->hitOverflow, entry);
 }
 // Makes room for an entry at position `pos`; false when memory ran out.
 inline bool MatchModel_ReserveEntry(MatchModelImpl* impl, uint32_t pos) {

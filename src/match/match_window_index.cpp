@@ -80,11 +80,11 @@ void MatchWindowIndex_Init(MatchWindowIndex* index, const uint8_t* bufferStart) 
 void MatchWindowIndex_Free(MatchWindowIndex* index) {
   if (index->nodes != nullptr) MemPool_Destroy(index->nodes);
   index->nodes = nullptr;
-  KeyedHeads_Free(&index->lists);
+  KeyedWords_Free(&index->lists);
 }
 
 uint64_t MatchWindowIndex_BytesReserved(const MatchWindowIndex* index) {
-  return MemPool_BytesReserved(index->nodes) + KeyedHeads_BytesReserved(&index->lists);
+  return MemPool_BytesReserved(index->nodes) + KeyedWords_BytesReserved(&index->lists);
 }
 
 void MatchWindowIndex_Seek(MatchWindowIndex* index, uint32_t offset) {
@@ -109,7 +109,7 @@ void MatchWindowIndex_Seek(MatchWindowIndex* index, uint32_t offset) {
 
 PoolHandle* MatchWindowIndex_ListFor(MatchWindowIndex* index, uint32_t minLen) {
   const uint32_t windowClass = MatchWindow_Class(minLen);
-  PoolHandle* list = KeyedHeads_Make(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
+  PoolHandle* list = KeyedWords_Make(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
   if (list == nullptr) index->failed = 1;
   return list;
 }
@@ -133,6 +133,6 @@ void MatchWindowIndex_Push(MatchWindowIndex* index, PoolHandle* list, PoolHandle
 }
 
 PoolHandle MatchWindowIndex_Head(const MatchWindowIndex* index, uint32_t windowClass) {
-  const PoolHandle* head = KeyedHeads_Find(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
+  const PoolHandle* head = KeyedWords_Find(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
   return head == nullptr ? 0 : *head;
 }

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "match/match_keyed_heads.h"
+#include "support/keyed_words.h"
 #include "support/mem_pool.h"
 
 constexpr uint32_t kWindowClasses = 13;
@@ -35,7 +35,7 @@ constexpr uint32_t kSharedWithNone = UINT32_MAX;
 struct MatchWindowIndex {
   const uint8_t* bufferStart;
   MemPool* nodes;
-  KeyedHeads lists;       // by window hash and class
+  KeyedWords lists;       // by window hash and class
   bool hashing;           // the window hashes were made
   uint32_t hashedTo;      // offset the window hashes end at
   int32_t failed;
