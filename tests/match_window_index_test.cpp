@@ -91,7 +91,8 @@ TEST(MatchWindowWalk, FindsWhatASearchOfEveryEntryFinds) {
          offset += inPhase && rng() % 8 != 0 ? period : 1 + rng() % (2 * period)) {
       // Often just at the entry's own match, where eligibility turns.
       const uint32_t own = CommonLength(text, offset, query) + rng() % 3;
-      const uint32_t listedMinLen = rng() % 3 == 0 ? (own > 0 ? own - 1 : 0) : rng() % 2 == 0 ? rng() % 16 : rng() % 3000;
+      const uint32_t anyMinLen = rng() % 2 == 0 ? rng() % 16 : rng() % 3000;
+      const uint32_t listedMinLen = rng() % 3 == 0 ? (own > 0 ? own - 1 : 0) : anyMinLen;
       const uint32_t minLen = rng() % 4 == 0 ? listedMinLen + rng() % 500 : listedMinLen;
       entries.push_back(Listed{offset, minLen, listedMinLen, rng() % 16 == 0});
       const uint32_t shared = entries.size() == 1 ? 0 : CommonLength(text, entries[entries.size() - 2].offset, offset);
@@ -106,8 +107,9 @@ TEST(MatchWindowWalk, FindsWhatASearchOfEveryEntryFinds) {
       const size_t k = rng() % entries.size();
       const uint32_t some = rng() % 2 == 0 || k == 0 ? CommonLength(text, entries[k].offset, query)
                                                      : CommonLength(text, entries[k - 1].offset, entries[k].offset);
-      const uint32_t length = rng() % 3 == 0 ? static_cast<uint32_t>(rng() % (deepest + 1))
-                                             : std::min<uint32_t>(deepest, some + rng() % 2 - (some > 0 ? rng() % 2 : 0));
+      const uint32_t nearSome = some + rng() % 2 - (some > 0 ? rng() % 2 : 0);
+      const uint32_t length =
+          rng() % 3 == 0 ? static_cast<uint32_t>(rng() % (deepest + 1)) : std::min<uint32_t>(deepest, nearSome);
       start = Best{static_cast<uint32_t>(rng() % (entries.size() + 2)), length};
     }
 

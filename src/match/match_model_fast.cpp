@@ -46,7 +46,8 @@ void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
 
 void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  PoolHandle* link = KeyedWords_Find(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e)));
+  const uint64_t key = RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e));
+  PoolHandle* link = KeyedWords_Find(&fast->relisted, key);
   while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
   if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
 }
