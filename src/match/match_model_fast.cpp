@@ -241,15 +241,16 @@ struct WindowVisitor {
 // than a best of length `deepest` can win.
 void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint8_t* p, uint32_t deepest,
                          MatchFound* best) {
-  ListPendingByWindow(fast, impl, static_cast<uint32_t>(p - fast->bufferStart));
-  if (fast->windows.hashing) MatchWindowIndex_Seek(&fast->windows, static_cast<uint32_t>(p - fast->bufferStart));
-  for (uint32_t windowClass = 0; windowClass < kWindowClasses && MatchWindow_Length(windowClass) <= deepest;
-       ++windowClass) {
-    WindowVisitor visitor{fast, impl, static_cast<uint32_t>(p - fast->bufferStart), deepest, best};
-    MatchWindowIndex_Walk(&fast->windows, MatchWindowIndex_Head(&fast->windows, windowClass), visitor);
+  const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
+  ListPendingByWindow(fast, impl, offset);
+  if (fast->windows.hashing) {
+    MatchWindowIndex_Seek(&fast->windows, offset);
+    WindowVisitor visitor{fast, impl, offset, deepest, best};
+    for (uint32_t windowClass = 0; windowClass < kWindowClasses && MatchWindow_Length(windowClass) <= deepest;
+         ++windowClass)
+      MatchWindowIndex_Walk(&fast->windows, MatchWindowIndex_Head(&fast->windows, windowClass), visitor);
   }
   if (fast->relisted.count == 0) return;
-  const uint32_t offset = static_cast<uint32_t>(p - fast->bufferStart);
   const uint32_t hash = MatchHash(p);
   for (uint32_t minLenClass = 0; minLenClass <= MinLenClass(deepest); ++minLenClass) {
     const PoolHandle* head = KeyedWords_Find(&fast->relisted, RelistedKey(hash, minLenClass));
