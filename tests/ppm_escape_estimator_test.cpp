@@ -73,8 +73,8 @@ TEST(EscapeEstimator, EscapeRaisesTheThreeEntriesBySeventeenAndEighteen) {
 
 TEST(EscapeEstimator, EntryPassingSixteenThousandIsHalvedWithItsEscapeKeptAboveZero) {
   EstimatorFixture f;
-  f.estimator->see[0][kIndex0] = {1, 15990};
-  f.estimator->see[1][kIndex1] = {101, 15983};
+  f.estimator->see[0][kIndex0] = SeeEntry_Make(1, 15990);
+  f.estimator->see[1][kIndex1] = SeeEntry_Make(101, 15983);
   EscapeEstimator_Encode(f.estimator, false, kSituation);
   EXPECT_EQ(f.Total(0, kIndex0), 16007 / 2);
   EXPECT_EQ(f.Escape(0, kIndex0), 1);  // 1 / 2 = 0, raised to 1
@@ -122,15 +122,55 @@ TEST(EscapeEstimator, CodesTheEstimateAsTheEscapeOrTheRestOfTheTotal) {
   EXPECT_EQ(f.encoder.Finish(), reference.Finish());
 }
 
-TEST(EscapeEstimator, DecoderFollowsTheEncoder) {
+// Escape decisions of random situations, a third of them escapes.
+std::vector<std::pair<bool, EscapeSituation>> RandomEvents(int count) {
   std::vector<std::pair<bool, EscapeSituation>> events;
   uint32_t x = 99;
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < count; ++i) {
     x = x * 1103515245u + 12345u;
     const uint32_t esc = 1 + (x >> 8) % 6;
     const uint32_t total = esc + 1 + (x >> 12) % 40;
     events.push_back({((x >> 20) % 3) == 0, {x, esc, total, 1 + (x >> 24) % 5, 1 + (x >> 28) % 9}});
   }
+  return events;
+}
+
+// The weights straight from the counts: x * ILog2Round(x) written out, no tables.
+int32_t ReferenceXLog(int32_t x) {
+  const uint32_t u = static_cast<uint32_t>(x);
+  uint32_t top = u, below = 0;
+  while (top >= 256) {
+    top >>= 8;
+    below += 8;
+  }
+  uint32_t k = 0;
+  while (top >= 2 && top * top >= (1u << (2 * (k + 1) - 1))) ++k;
+  return x * static_cast<int32_t>(k + below);
+}
+
+TEST(EscapeEstimator, EveryEntryKeepsTheWeightsOfItsCountsThroughLearning) {
+  EstimatorFixture f;
+  for (const auto& [escape, situation] : RandomEvents(60000)) EscapeEstimator_Encode(f.estimator, escape, situation);
+  // A few entries pushed past the halving as well, by the same learning.
+  for (int i = 0; i < 2000; ++i) EscapeEstimator_Encode(f.estimator, i % 5 == 0, kSituation);
+  const uint32_t sizes[3] = {1u << 7, 1u << 15, 1u << 16};
+  for (int k = 0; k < 3; ++k) {
+    for (uint32_t j = 0; j < sizes[k]; ++j) {
+      const SeeEntry entry = f.estimator->see[k][j];
+      const int32_t e = entry.escape, t = entry.total;
+      const int32_t entropy = ReferenceXLog(t) - ReferenceXLog(e) - ReferenceXLog(t - e) + 1;
+      const int32_t weight = 4096 * t / entropy;
+      ASSERT_EQ(entry.weight, weight) << k << " " << j;
+      ASSERT_EQ(entry.escapeShare, static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
+                                                        static_cast<uint32_t>(t)))
+          << k << " " << j;
+    }
+  }
+  EXPECT_LT(f.Total(0, kIndex0), 16001);
+}
+
+TEST(EscapeEstimator, DecoderFollowsTheEncoder) {
+  const std::vector<std::pair<bool, EscapeSituation>> events = RandomEvents(5000);
   EstimatorFixture f;
   for (const auto& [escape, situation] : events) EscapeEstimator_Encode(f.estimator, escape, situation);
   const std::vector<uint8_t> stream = f.encoder.Finish();

@@ -1,6 +1,7 @@
 #include "ppm/escape_estimator.h"
 
 #include <array>
+#include <bit>
 
 #include "support/alloc.h"
 #include "support/ilog2.h"
@@ -67,26 +68,30 @@ SeeIndex IndexOf(const EscapeSituation& s) {
   return index;
 }
 
+// How often a sum of weights is halved to fall below kEstimateLimit. Every entry an estimator
+// can reach has a positive weight and share (at most about 4.4 M and 1.4 M), so the sums are
+// positive and each halving is a shift.
+uint32_t HalvingsBelowLimit(uint32_t weightSum) {
+  constexpr int kLimitWidth = std::bit_width(static_cast<uint32_t>(kEstimateLimit));
+  const int width = std::bit_width(weightSum);
+  if (width < kLimitWidth) return 0;
+  // weightSum >> (width - kLimitWidth) has kLimitWidth bits: below the limit or one halving short.
+  const uint32_t halvings = static_cast<uint32_t>(width - kLimitWidth);
+  return (weightSum >> halvings) >= static_cast<uint32_t>(kEstimateLimit) ? halvings + 1 : halvings;
+}
+
 EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituation& s, const SeeIndex& index) {
   if (!index.used) return {s.escCount, s.total};
   int32_t weightSum = 0;
   int32_t escapeSum = 0;
   for (int k = 0; k < kSeeTables; ++k) {
-    const SeeEntry entry = estimator->see[k][index.entry[k]];
-    const int32_t e = entry.escape;
-    const int32_t t = entry.total;
-    // t times the binary entropy of e / t, in rounded logarithms; the weight favours the
-    // tables whose statistics are most certain.
-    const int32_t entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
-    const int32_t weight = 4096 * t / entropy;
-    weightSum += weight;
-    escapeSum += static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
-                                      static_cast<uint32_t>(t));
+    const SeeEntry& entry = estimator->see[k][index.entry[k]];
+    weightSum += entry.weight;
+    escapeSum += entry.escapeShare;
   }
-  while (weightSum >= kEstimateLimit) {
-    weightSum /= 2;
-    escapeSum /= 2;
-  }
+  const uint32_t halvings = HalvingsBelowLimit(static_cast<uint32_t>(weightSum));
+  weightSum >>= halvings;
+  escapeSum >>= halvings;
   if (escapeSum < 1) escapeSum = 1;
   if (escapeSum >= weightSum) escapeSum = weightSum - 1;
   return {static_cast<uint32_t>(escapeSum), static_cast<uint32_t>(weightSum)};
@@ -94,8 +99,9 @@ EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituatio
 
 void Learn(EscapeEstimator* estimator, const SeeIndex& index, bool escape) {
   for (int k = kSeeTables - 1; k >= 0; --k) {
-    uint16_t& e = estimator->see[k][index.entry[k]].escape;
-    uint16_t& t = estimator->see[k][index.entry[k]].total;
+    SeeEntry& entry = estimator->see[k][index.entry[k]];
+    uint32_t e = entry.escape;
+    uint32_t t = entry.total;
     if (escape) {
       e = static_cast<uint16_t>(e + kEscapeIncrement);
       t = static_cast<uint16_t>(t + kEscapeIncrement + kEscapeTotalExtra);
@@ -103,19 +109,39 @@ void Learn(EscapeEstimator* estimator, const SeeIndex& index, bool escape) {
       t = static_cast<uint16_t>(t + kTotalIncrement);
     }
     if (t > kEntryLimit) {
-      t = static_cast<uint16_t>(t >> 1);
-      e = static_cast<uint16_t>(e >> 1);
+      t >>= 1;
+      e >>= 1;
       if (e == 0) e = 1;
     }
+    entry = SeeEntry_Make(e, t);
   }
 }
 
 }  // namespace
 
+SeeEntry SeeEntry_Make(uint32_t escape, uint32_t total) {
+  const int32_t e = static_cast<uint16_t>(escape);
+  const int32_t t = static_cast<uint16_t>(total);
+  // t times the binary entropy of e / t, in rounded logarithms; the weight favours the tables
+  // whose statistics are most certain.
+  const int32_t entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
+  const int32_t weight = 4096 * t / entropy;
+  const int32_t escapeShare = static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
+                                                   static_cast<uint32_t>(t));
+  return {static_cast<uint16_t>(e), static_cast<uint16_t>(t), weight, escapeShare};
+}
+
 EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
   auto* estimator = static_cast<EscapeEstimator*>(AllocClear(sizeof(EscapeEstimator), kAllocClearFlag));
   if (estimator == nullptr) return nullptr;
   estimator->coder = coder;
+  // The low five bits of an index are its escape and total classes, so each entry starts from
+  // an escape ratio that suits its class.
+  constexpr uint32_t kClasses = 32;
+  SeeEntry initial[kClasses];
+  for (uint32_t j = 0; j < kClasses; ++j) {
+    initial[j] = SeeEntry_Make(kInitBase + 1 + kInitStep * (j % 4), kInitBase + kInitTotalOffset + 2 + kInitStep * (j / 4));
+  }
   for (int k = 0; k < kSeeTables; ++k) {
     const uint32_t entries = 1u << kTableBits[k];
     estimator->see[k] = static_cast<SeeEntry*>(AllocClear(sizeof(SeeEntry) * entries, 0));
@@ -123,12 +149,7 @@ EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
       EscapeEstimator_Free(estimator);
       return nullptr;
     }
-    // The low five bits of an index are its escape and total classes, so each entry starts
-    // from an escape ratio that suits its class.
-    for (uint32_t j = 0; j < entries; ++j) {
-      estimator->see[k][j].escape = static_cast<uint16_t>(kInitBase + 1 + kInitStep * (j % 4));
-      estimator->see[k][j].total = static_cast<uint16_t>(kInitBase + kInitTotalOffset + 2 + kInitStep * ((j / 4) % 8));
-    }
+    for (uint32_t j = 0; j < entries; ++j) estimator->see[k][j] = initial[j % kClasses];
   }
   return estimator;
 }

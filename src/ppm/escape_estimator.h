@@ -9,11 +9,17 @@
 
 constexpr int kSeeTables = 3;
 
-// One entry's counts side by side, so that an estimate loads one word per table.
+// One entry's counts and the two values an estimate takes from them, kept beside the counts
+// and renewed whenever they change, so that an estimate only loads and adds.
 struct SeeEntry {
   uint16_t escape;
   uint16_t total;
+  int32_t weight;       // 4096 * total / entropy: how much the entry's statistics count
+  int32_t escapeShare;  // escape * weight / total
 };
+
+// An entry holding these counts.
+SeeEntry SeeEntry_Make(uint32_t escape, uint32_t total);
 
 struct EscapeEstimator {
   FastArith* coder;             // not owned
