@@ -14,10 +14,18 @@ constexpr int ChainOrder(int i) { return i < kChainLength ? kChainOrders[i] : 0;
 constexpr int32_t kOrder0P = 64;
 constexpr int32_t kOrder0E = 32;
 
+// The score of a coder-table entry, fixed at compile time so that it inlines; the routines
+// below take it or a plain LOE_ScoreFn alike.
+template <LOE_ScoreFn Score>
+struct FixedScore {
+  uint32_t operator()(int32_t P, int32_t E, const ScoreWeights& weights) const { return Score(P, E, weights); }
+};
+
 // Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
 // above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
 // order, met first.
-int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
+template <typename ScoreFn>
+int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, ScoreFn score) {
   // The six lookups are asked for together, slots first and then records, so that their
   // memory latencies overlap.
   uint32_t hashes[kChainLength];
@@ -52,14 +60,8 @@ void UpdateSkippedOrders(PPMcoder* coder, int entryIndex, uint32_t symbol, uint3
   }
 }
 
-}  // namespace
-
-int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
-  return ChainOrder(ChooseEntryIndex(coder, cntx1, cntx2, score));
-}
-
-void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,
-                LOE_ScoreFn score) {
+template <typename ScoreFn>
+void EncodeByte(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, ScoreFn score) {
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
   if (MatchModel_Encode(coder->match, symbol, pos, exclusion) != 0) return;
@@ -77,7 +79,8 @@ void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2
   UpdateSkippedOrders(coder, entryIndex, symbol, cntx1, cntx2);
 }
 
-uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, LOE_ScoreFn score) {
+template <typename ScoreFn>
+uint32_t DecodeByte(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, ScoreFn score) {
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
   uint32_t symbol = 0;
@@ -103,19 +106,30 @@ uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
   return symbol;
 }
 
-namespace {
-
 template <LOE_ScoreFn Score>
 void EncodeWith(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
-  LOE_Encode(coder, symbol, cntx1, cntx2, pos, Score);
+  EncodeByte(coder, symbol, cntx1, cntx2, pos, FixedScore<Score>{});
 }
 
 template <LOE_ScoreFn Score>
 uint32_t DecodeWith(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
-  return LOE_Decode(coder, cntx1, cntx2, pos, Score);
+  return DecodeByte(coder, cntx1, cntx2, pos, FixedScore<Score>{});
 }
 
 }  // namespace
+
+int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
+  return ChainOrder(ChooseEntryIndex(coder, cntx1, cntx2, score));
+}
+
+void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,
+                LOE_ScoreFn score) {
+  EncodeByte(coder, symbol, cntx1, cntx2, pos, score);
+}
+
+uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, LOE_ScoreFn score) {
+  return DecodeByte(coder, cntx1, cntx2, pos, score);
+}
 
 const CoderEncode LOE_EncodeEntries[11] = {
     EncodeWith<LOE_Score9>,  EncodeWith<LOE_Score10>, EncodeWith<LOE_Score11>, EncodeWith<LOE_Score12>,

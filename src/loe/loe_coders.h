@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "loe/loe_scores.h"
 #include "ppm/context_table.h"
 #include "ppm/ppm_coder.h"
 
@@ -27,18 +28,6 @@ int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_S
 void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,
                 LOE_ScoreFn score);
 uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, LOE_ScoreFn score);
-
-uint32_t LOE_Score9(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score10(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score11(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score12(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score13(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score14(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score15(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score16(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score17(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score18(int32_t P, int32_t E, const ScoreWeights& weights);
-uint32_t LOE_Score19(int32_t P, int32_t E, const ScoreWeights& weights);
 
 // Coder-table entries of coders 9..19, indexed by coder number - 9.
 extern const CoderEncode LOE_EncodeEntries[11];
