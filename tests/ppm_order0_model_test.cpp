@@ -152,6 +152,71 @@ TEST(Order0Model, RoundTripsAnyByteSequence) {
   ExclusionSet_Free(exclusion);
 }
 
+// The intervals of one symbol, walked symbol by symbol from the model's counts as they stand.
+void EncodeByTheWalk(FastArith* coder, const Order0Model* model, uint32_t symbol, const ExclusionSet* exclusion) {
+  uint32_t total = static_cast<uint32_t>(model->escapeCount);
+  uint32_t lo = 0;
+  for (uint32_t i = 0; i < 256; ++i) {
+    if (i == symbol) lo = total;
+    if (model->counts[i] > 0 && (i == symbol || !ExclusionSet_Contains(exclusion, i))) total += model->counts[i];
+  }
+  if (model->counts[symbol] > 0) {
+    FastArithEncode(coder, lo, lo + model->counts[symbol], total);
+    return;
+  }
+  FastArithEncode(coder, 0, model->escapeCount, total);
+  uint32_t below = 0, allowed = 0;
+  for (uint32_t i = 0; i < 256; ++i) {
+    if (model->counts[i] > 0 || ExclusionSet_Contains(exclusion, i)) continue;
+    if (i < symbol) below++;
+    allowed++;
+  }
+  FastArithEncode(coder, below, below + 1, allowed);
+}
+
+TEST(Order0Model, CodesAsTheWalkOverEverySymbolUnderChangingExclusions) {
+  // Skewed symbols, so that counts grow, halve and drop out; each step excludes a random set
+  // of other symbols, from none to nearly all.
+  struct Step {
+    uint32_t symbol;
+    std::vector<uint32_t> excluded;
+  };
+  std::vector<Step> steps;
+  uint32_t x = 777;
+  auto next = [&x] { return x = x * 1103515245u + 12345u, x >> 8; };
+  for (int i = 0; i < 40000; ++i) {
+    Step step{next() % 4 == 0 ? next() & 0xFF : next() % 23 + 100, {}};
+    const uint32_t share = next() % 4 == 0 ? 0 : next() % 256;
+    for (uint32_t s = 0; s < 256; ++s)
+      if (s != step.symbol && next() % 256 < share) step.excluded.push_back(s);
+    steps.push_back(step);
+  }
+  auto exclude = [](ExclusionSet* exclusion, const Step& step) {
+    ExclusionSet_Clear(exclusion);
+    for (uint32_t s : step.excluded) ExclusionSet_Add(exclusion, s);
+  };
+  Order0Fixture f;
+  ArithEncoder reference;
+  for (const Step& step : steps) {
+    exclude(f.exclusion, step);
+    EncodeByTheWalk(reference.arith(), f.model, step.symbol, f.exclusion);
+    Order0Model_Encode(f.model, step.symbol, f.exclusion);
+  }
+  const std::vector<uint8_t> stream = f.encoder.Finish();
+  ASSERT_EQ(stream, reference.Finish());
+
+  ArithDecoder decoder(stream);
+  Order0Model* model = Order0Model_Create(decoder.arith(), 256);
+  ExclusionSet* exclusion = ExclusionSet_Create(256);
+  for (size_t i = 0; i < steps.size(); ++i) {
+    exclude(exclusion, steps[i]);
+    ASSERT_EQ(Order0Model_Decode(model, exclusion), steps[i].symbol) << "at symbol " << i;
+  }
+  EXPECT_EQ(model->errorCode, 0);
+  Order0Model_Free(model);
+  ExclusionSet_Free(exclusion);
+}
+
 TEST(Order0Model, DamagedStreamWithEverySymbolExcludedStopsWithAnError) {
   const std::vector<uint8_t> garbage(16, 0x00);
   ArithDecoder decoder(garbage);

@@ -8,6 +8,7 @@ namespace {
 
 constexpr int32_t kOrder0Limit = 8000;
 constexpr int32_t kOrder0DamagedStream = 3;
+constexpr uint32_t kSearchBlock = 16;  // symbols the decoder's search passes at a time
 
 // A first occurrence adds an escape, a second takes one back: until the first halving the
 // escape count is one more than the number of symbols seen once.
@@ -30,6 +31,19 @@ void CountEvent(Order0Model* model) {
   }
   model->countSum = sum;
   model->escapeCount = std::max(model->escapeCount / 2, 1);
+}
+
+// The counts of the symbols from..to-1 that are not excluded; absent symbols count 0. A pass
+// without branches, which the compiler vectorises.
+uint32_t AllowedCountSum(const int32_t* counts, const ExclusionSet* exclusion, uint32_t from, uint32_t to) {
+  const uint8_t* marks = exclusion->entries;
+  const uint8_t stamp = static_cast<uint8_t>(exclusion->stamp);
+  uint32_t sum = 0;
+  for (uint32_t i = from; i < to; ++i) {
+    const uint32_t allowedMask = 0u - static_cast<uint32_t>(marks[i] != stamp);  // all ones or 0
+    sum += static_cast<uint32_t>(counts[i]) & allowedMask;
+  }
+  return sum;
 }
 
 }  // namespace
@@ -60,41 +74,28 @@ void Order0Model_Free(Order0Model* model) {
 void Order0Model_Encode(Order0Model* model, uint32_t symbol, ExclusionSet* exclusion) {
   const int32_t* counts = model->counts;
   const uint32_t n = static_cast<uint32_t>(model->numSymbols);
-  uint32_t cum = static_cast<uint32_t>(model->escapeCount);
-  for (uint32_t i = 0; i < symbol; ++i) {
-    if (counts[i] > 0 && !ExclusionSet_Contains(exclusion, i)) {
-      ExclusionSet_Add(exclusion, i);
-      cum += static_cast<uint32_t>(counts[i]);
-    }
-  }
+  const uint32_t escapeCount = static_cast<uint32_t>(model->escapeCount);
   const bool escape = counts[symbol] == 0;
-  uint32_t lo = 0;
-  uint32_t hi = static_cast<uint32_t>(model->escapeCount);
-  if (!escape) {
-    lo = cum;
-    hi = cum + static_cast<uint32_t>(counts[symbol]);
-    cum = hi;
-  }
-  for (uint32_t i = symbol + 1; i < n; ++i) {
-    if (counts[i] > 0 && !ExclusionSet_Contains(exclusion, i)) {
-      ExclusionSet_Add(exclusion, i);
-      cum += static_cast<uint32_t>(counts[i]);
-    }
-  }
-  FastArithEncode(model->coder, lo, hi, cum);
-  CountSymbol(model, symbol);
+  const uint32_t sumBelow = AllowedCountSum(counts, exclusion, 0, symbol);
+  const uint32_t total = escapeCount + sumBelow + static_cast<uint32_t>(counts[symbol]) +
+                         AllowedCountSum(counts, exclusion, symbol + 1, n);
   if (escape) {
-    // Order -1: flat over the symbols still allowed; the coded one is among them.
+    FastArithEncode(model->coder, 0, escapeCount, total);
+    // Order -1: flat over the symbols neither excluded nor known here; the coded one is among them.
     uint32_t below = 0;
     uint32_t allowed = 0;
     for (uint32_t i = 0; i < n; ++i) {
-      if (!ExclusionSet_Contains(exclusion, i)) {
+      if (counts[i] == 0 && !ExclusionSet_Contains(exclusion, i)) {
         if (i < symbol) below++;
         allowed++;
       }
     }
     FastArithEncode(model->coder, below, below + 1, allowed);
+  } else {
+    const uint32_t lo = escapeCount + sumBelow;
+    FastArithEncode(model->coder, lo, lo + static_cast<uint32_t>(counts[symbol]), total);
   }
+  CountSymbol(model, symbol);
   CountEvent(model);
 }
 
@@ -102,10 +103,7 @@ uint32_t Order0Model_Decode(Order0Model* model, ExclusionSet* exclusion) {
   const int32_t* counts = model->counts;
   const uint32_t n = static_cast<uint32_t>(model->numSymbols);
   const uint32_t escapeCount = static_cast<uint32_t>(model->escapeCount);
-  uint32_t total = escapeCount;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (counts[i] > 0 && !ExclusionSet_Contains(exclusion, i)) total += static_cast<uint32_t>(counts[i]);
-  }
+  const uint32_t total = escapeCount + AllowedCountSum(counts, exclusion, 0, n);
   const uint32_t target = FastArithGetTarget(model->coder, total);
   uint32_t symbol = n;
   if (target < escapeCount) {
@@ -137,8 +135,15 @@ uint32_t Order0Model_Decode(Order0Model* model, ExclusionSet* exclusion) {
     }
     FastArithDecode(model->coder, flat, flat + 1, allowed);
   } else {
+    // Whole blocks that end at or below the target are passed by their sums.
     uint32_t cum = escapeCount;
-    for (uint32_t i = 0; i < n; ++i) {
+    uint32_t i = 0;
+    for (; i + kSearchBlock <= n; i += kSearchBlock) {
+      const uint32_t blockSum = AllowedCountSum(counts, exclusion, i, i + kSearchBlock);
+      if (target < cum + blockSum) break;
+      cum += blockSum;
+    }
+    for (; i < n; ++i) {
       if (counts[i] <= 0 || ExclusionSet_Contains(exclusion, i)) continue;
       const uint32_t next = cum + static_cast<uint32_t>(counts[i]);
       if (target < next) {
