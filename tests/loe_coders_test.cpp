@@ -20,7 +20,8 @@ namespace {
 // set up as coders 9..19 set it up.
 class LoeRun {
  public:
-  explicit LoeRun(const std::vector<uint8_t>* stream = nullptr) : data_(kHistoryPad + 64, 0), coded_(4096, 0) {
+  explicit LoeRun(const std::vector<uint8_t>* stream = nullptr, size_t bytes = 64)
+      : data_(kHistoryPad + bytes, 0), coded_(4096 + 2 * bytes, 0) {
     FillHistoryPad(data_.data());
     if (stream != nullptr) std::memcpy(coded_.data(), stream->data(), stream->size());
     bitio_ = BitIO_Init(coded_.data(), coded_.size());
@@ -52,6 +53,10 @@ class LoeRun {
   void Encode(int i, uint8_t symbol, LOE_ScoreFn score) {
     *at(i) = symbol;
     LOE_Encode(coder_, symbol, cntx1(i), cntx2(i), at(i), score);
+  }
+  void Encode(int i, uint8_t symbol, CoderEncode entry) {
+    *at(i) = symbol;
+    entry(coder_, symbol, cntx1(i), cntx2(i), at(i));
   }
   uint32_t Decode(int i, LOE_ScoreFn score) {
     const uint32_t symbol = LOE_Decode(coder_, cntx1(i), cntx2(i), at(i), score);
@@ -201,6 +206,32 @@ TEST_F(LoeCoders, FirstByteOfAnEmptyModelEntersAtOrderZeroOrEight) {
       EXPECT_EQ(context->escapeCount, 1);
     }
     EXPECT_EQ(fresh.coder()->order0->counts['q'], 1) << "coder " << 9 + i;
+  }
+}
+
+// The coder-table entries, which have their scores built in, code as the shared routine
+// handed the same score.
+TEST(LoeCoderEntries, CodeAsTheRoutineGivenTheirScore) {
+  const LOE_ScoreFn scores[11] = {LOE_Score9,  LOE_Score10, LOE_Score11, LOE_Score12, LOE_Score13, LOE_Score14,
+                                  LOE_Score15, LOE_Score16, LOE_Score17, LOE_Score18, LOE_Score19};
+  // Words drawn at random, so that contexts of every order come and go.
+  const char* words[] = {"the ", "then ", "there ", "other ", "hat ", "that ", "a ", "at ", "eat ", "heat\n"};
+  std::vector<uint8_t> text;
+  uint32_t x = 4242;
+  while (text.size() < 6000) {
+    x = x * 1103515245u + 12345u;
+    for (const char* c = words[(x >> 16) % 10]; *c != 0; ++c) text.push_back(static_cast<uint8_t>(*c));
+  }
+  for (int n = 0; n < 11; ++n) {
+    LoeRun byEntry(nullptr, text.size());
+    LoeRun byRoutine(nullptr, text.size());
+    ASSERT_NE(byEntry.coder(), nullptr);
+    ASSERT_NE(byRoutine.coder(), nullptr);
+    for (size_t i = 0; i < text.size(); ++i) {
+      byEntry.Encode(static_cast<int>(i), text[i], LOE_EncodeEntries[n]);
+      byRoutine.Encode(static_cast<int>(i), text[i], scores[n]);
+    }
+    EXPECT_EQ(byEntry.Finish(), byRoutine.Finish()) << "coder " << 9 + n;
   }
 }
 

@@ -21,6 +21,17 @@ struct FixedScore {
   uint32_t operator()(int32_t P, int32_t E, const ScoreWeights& weights) const { return Score(P, E, weights); }
 };
 
+// Whether a found context is sure to score no more than `best`, seen before it is estimated.
+// Coder 9 scores P alone, and P is the share times 1 - E with E in 0..4096: never above a
+// share of at most 4096. The other scores are always computed.
+template <typename ScoreFn>
+bool CannotScoreAbove(ScoreFn, const LOE_ContextCounts&, uint32_t) {
+  return false;
+}
+bool CannotScoreAbove(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
+  return counts.share <= best && counts.share <= 4096;
+}
+
 // Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
 // above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
 // order, met first.
@@ -39,8 +50,10 @@ int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, Scor
   uint32_t bestScore = 0;
   for (int i = 0; i < kChainLength; ++i) {
     const int order = ChainOrder(i);
-    const LOE_Inputs in =
-        LOE_ScoreContext(coder->tables[order], ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
+    const ContextTable* table = coder->tables[order];
+    const LOE_ContextCounts counts = LOE_CountsOf(table, ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
+    if (i > 0 && counts.found && CannotScoreAbove(score, counts, bestScore)) continue;
+    const LOE_Inputs in = LOE_InputsOf(table, counts);
     const uint32_t s = score(in.P, in.E, coder->weights);
     if (i == 0 || s > bestScore) {
       bestIndex = i;

@@ -11,37 +11,49 @@ constexpr int32_t kOne = 4096;
 // A context never seen scores as if its best symbol had a small share and escapes were even.
 constexpr LOE_Inputs kMissingContext = {32, 2048};
 
+// The chance of an escape in units of 1/4096, from the estimate of a situation.
+int32_t EscapeProbOf(const EscapeEstimate& estimate) {
+  if (estimate.total == 0) return 0;  // no context has a total of 0; keeps the division safe
+  return static_cast<int32_t>(estimate.escape * static_cast<uint32_t>(kOne) / estimate.total);
+}
+
 }  // namespace
 
 int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t total, uint32_t numSymbols,
                        uint32_t firstKey) {
   const EscapeSituation situation = {firstKey, escapeCount, total, numSymbols,
                                      static_cast<uint32_t>(table->order)};
-  const EscapeEstimate estimate = EscapeEstimator_Estimate(table->estimator, situation);
-  if (estimate.total == 0) return 0;  // no context has a total of 0; keeps the division safe
-  return static_cast<int32_t>(estimate.escape * static_cast<uint32_t>(kOne) / estimate.total);
+  return EscapeProbOf(EscapeEstimator_Estimate(table->estimator, situation));
 }
 
-LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+LOE_ContextCounts LOE_CountsOf(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
   const ContextNode* context = ContextTable_Find(table, firstKey, secondKey);
-  if (context == nullptr) return kMissingContext;
+  if (context == nullptr) return {};
 
   const uint32_t numSymbols = context->numSymbols;
   const uint32_t largest = context->maxCount;
-
+  const uint32_t order = static_cast<uint32_t>(table->order);
   if (numSymbols == 1) {
     // A lone symbol is judged as seen `largest` times against one escape, whatever the
     // context's own escape count has grown to.
-    const int32_t E = LOE_EscapeProb(table, 1, largest + 1, 1, firstKey);
-    return {(kOne * (kOne - E)) >> 12, E};
+    return {true, true, static_cast<uint32_t>(kOne), {firstKey, 1, largest + 1, 1, order}};
   }
-
   // The escape count is already part of the total, and the estimator is asked about total +
   // escape count. A list emptied by halving has no best symbol: its share is 0.
   const uint32_t escapeCount = context->escapeCount;
   const uint32_t total = context->total;
-  const int32_t E = LOE_EscapeProb(table, escapeCount, total + escapeCount, numSymbols, firstKey);
   const uint32_t share = total == 0 ? 0 : largest * static_cast<uint32_t>(kOne) / total;
-  const int32_t P = static_cast<int32_t>((share * static_cast<uint32_t>(kOne - E)) >> 12);
+  return {true, false, share, {firstKey, escapeCount, total + escapeCount, numSymbols, order}};
+}
+
+LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& counts) {
+  if (!counts.found) return kMissingContext;
+  const int32_t E = EscapeProbOf(EscapeEstimator_Estimate(table->estimator, counts.situation));
+  if (counts.loneSymbol) return {(kOne * (kOne - E)) >> 12, E};
+  const int32_t P = static_cast<int32_t>((counts.share * static_cast<uint32_t>(kOne - E)) >> 12);
   return {P, E};
+}
+
+LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  return LOE_InputsOf(table, LOE_CountsOf(table, firstKey, secondKey));
 }

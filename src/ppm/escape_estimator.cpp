@@ -52,7 +52,7 @@ struct SeeIndex {
   uint32_t entry[kSeeTables];
 };
 
-SeeIndex IndexOf(const EscapeSituation& s) {
+inline SeeIndex IndexOf(const EscapeSituation& s) {
   SeeIndex index{};
   if (s.escCount < 1 || s.escCount > 4) return index;
   index.used = true;
