@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "loe/loe_score_inputs.h"
 #include "loe/loe_scores.h"
 #include "ppm/context_table.h"
 #include "ppm/ppm_coder.h"
@@ -14,27 +15,6 @@
 // 10's scoring reads the weights.
 using LOE_ScoreFn = uint32_t (*)(int32_t P, int32_t E, const ScoreWeights& weights);
 
-struct LOE_Inputs {
-  int32_t P;  // probability of the context's most probable symbol, escapes considered
-  int32_t E;  // probability of an escape
-};
-
-// What scoring reads of one context, taken in two steps: the counts, and from them and an
-// estimate the inputs, so that a caller can pass over a context its counts already rule out.
-struct LOE_ContextCounts {
-  bool found;                  // false: no such context yet
-  bool loneSymbol;             // the context holds one symbol
-  uint32_t share;              // its best symbol's count / total, in units of 1/4096 (4096 alone)
-  EscapeSituation situation;   // what the estimator is asked about it
-};
-
-LOE_ContextCounts LOE_CountsOf(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
-// P is never above the share: the estimate only takes from it.
-LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& counts);
-// Both steps at once.
-LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
-int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t total, uint32_t numSymbols,
-                       uint32_t firstKey);
 // The entry order 8, 5, 4, 3, 2, 1 or 0 for the current byte.
 int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score);
 

@@ -1,13 +1,8 @@
-// What the scoring functions see of one context: P, the chance that its most probable symbol
-// comes next, and E, the chance of an escape, both in units of 1/4096. Only looks: nothing is
-// created, moved or counted, and the escape estimator learns nothing from being asked.
-#include <cstdint>
-
-#include "loe/loe_coders.h"
+#include "loe/loe_score_inputs.h"
 
 namespace {
 
-constexpr int32_t kOne = 4096;
+constexpr int32_t kOne = static_cast<int32_t>(kLoeOne);
 // A context never seen scores as if its best symbol had a small share and escapes were even.
 constexpr LOE_Inputs kMissingContext = {32, 2048};
 
@@ -24,26 +19,6 @@ int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t
   const EscapeSituation situation = {firstKey, escapeCount, total, numSymbols,
                                      static_cast<uint32_t>(table->order)};
   return EscapeProbOf(EscapeEstimator_Estimate(table->estimator, situation));
-}
-
-LOE_ContextCounts LOE_CountsOf(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const ContextNode* context = ContextTable_Find(table, firstKey, secondKey);
-  if (context == nullptr) return {};
-
-  const uint32_t numSymbols = context->numSymbols;
-  const uint32_t largest = context->maxCount;
-  const uint32_t order = static_cast<uint32_t>(table->order);
-  if (numSymbols == 1) {
-    // A lone symbol is judged as seen `largest` times against one escape, whatever the
-    // context's own escape count has grown to.
-    return {true, true, static_cast<uint32_t>(kOne), {firstKey, 1, largest + 1, 1, order}};
-  }
-  // The escape count is already part of the total, and the estimator is asked about total +
-  // escape count. A list emptied by halving has no best symbol: its share is 0.
-  const uint32_t escapeCount = context->escapeCount;
-  const uint32_t total = context->total;
-  const uint32_t share = total == 0 ? 0 : largest * static_cast<uint32_t>(kOne) / total;
-  return {true, false, share, {firstKey, escapeCount, total + escapeCount, numSymbols, order}};
 }
 
 LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& counts) {
