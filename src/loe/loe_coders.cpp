@@ -23,13 +23,14 @@ struct FixedScore {
 
 // Whether a found context is sure to score no more than `best`, seen before it is estimated.
 // Coder 9 scores P alone, and P is the share times 1 - E with E in 0..4096: never above a
-// share of at most 4096. The other scores are always computed.
+// share of at most 4096 (a share can pass it only if a context's counts were broken). The
+// other scores are always computed.
 template <typename ScoreFn>
 bool CannotScoreAbove(ScoreFn, const LOE_ContextCounts&, uint32_t) {
   return false;
 }
 bool CannotScoreAbove(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
-  return counts.share <= best && counts.share <= 4096;
+  return counts.share <= best && counts.share <= kLoeOne;
 }
 
 // Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks

@@ -27,7 +27,9 @@ inline uint32_t LOE_Score10(int32_t P, int32_t E, const ScoreWeights& w) {
   return AsScore(w.eWeight * E * escapedByte + w.pWeight * P * (L(P) - 12) + w.qWeight * (kOne - P) * escapedByte);
 }
 
-inline uint32_t LOE_Score11(int32_t P, int32_t E, const ScoreWeights&) { return AsScore(15 * (L(P) - 12) + (L(E) - 12)); }
+inline uint32_t LOE_Score11(int32_t P, int32_t E, const ScoreWeights&) {
+  return AsScore(15 * (L(P) - 12) + (L(E) - 12));
+}
 
 inline uint32_t LOE_Score12(int32_t P, int32_t E, const ScoreWeights&) {
   return AsScore(P * (L(P) - 12) + (kOne - P) * (L(E) + kL16 - 24));

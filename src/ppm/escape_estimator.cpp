@@ -140,7 +140,8 @@ EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
   constexpr uint32_t kClasses = 32;
   SeeEntry initial[kClasses];
   for (uint32_t j = 0; j < kClasses; ++j) {
-    initial[j] = SeeEntry_Make(kInitBase + 1 + kInitStep * (j % 4), kInitBase + kInitTotalOffset + 2 + kInitStep * (j / 4));
+    initial[j] = SeeEntry_Make(kInitBase + 1 + kInitStep * (j % 4),
+                               kInitBase + kInitTotalOffset + 2 + kInitStep * (j / 4));
   }
   for (int k = 0; k < kSeeTables; ++k) {
     const uint32_t entries = 1u << kTableBits[k];
