@@ -21,21 +21,33 @@ inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
 
 inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return ContextTable_Hash(firstKey, secondKey); }
 
-// A byte looks up the same context several times (scoring, coding, updating); the last one
-// found is remembered. Contexts are never removed or moved, so a remembered handle stays valid.
-PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  if (table->lastContext != kNoItem && table->lastFirstKey == firstKey && table->lastSecondKey == secondKey)
-    return table->lastContext;
-  const PoolHandle found = TaggedIndex_Find(&table->contextIndex, ContextHash(firstKey, secondKey), [&](PoolHandle h) {
+// A byte looks up the same context several times (scoring, coding, updating); the last lookup
+// is remembered, found or not, with its hash. Contexts are never removed or moved, so a
+// remembered handle stays valid; a missing context stays missing until AcquireContext creates
+// it, which then remembers it.
+inline bool Remembers(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  const ContextLookup& last = table->lastLookup;
+  return last.done && last.firstKey == firstKey && last.secondKey == secondKey;
+}
+
+// Searches the index and remembers the outcome.
+PoolHandle LookUp(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
+  const PoolHandle found = TaggedIndex_Find(&table->contextIndex, hash, [&](PoolHandle h) {
     const ContextNode* context = ContextAt(table, h);
     return context->firstKey == firstKey && context->secondKey == secondKey;
   });
-  if (found != kNoItem) {
-    table->lastContext = found;
-    table->lastFirstKey = firstKey;
-    table->lastSecondKey = secondKey;
-  }
+  table->lastLookup = {true, firstKey, secondKey, hash, found};
   return found;
+}
+
+// Both leave this lookup in lastLookup.
+inline PoolHandle FindHashed(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
+  if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
+  return LookUp(table, firstKey, secondKey, hash);
+}
+inline PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
+  return LookUp(table, firstKey, secondKey, ContextHash(firstKey, secondKey));
 }
 
 bool ReserveIndex(ContextTable* table) {
@@ -110,7 +122,9 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   context->maxCount = 1;
   context->inlineSymbols[0] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
   if (pending) table->pendingContext = context;
-  TaggedIndex_Insert(&table->contextIndex, ContextHash(firstKey, secondKey), c);
+  // The lookup above left the keys' hash in lastLookup.
+  TaggedIndex_Insert(&table->contextIndex, table->lastLookup.hash, c);
+  table->lastLookup.context = c;
   *created = true;
   return context;
 }
@@ -441,5 +455,11 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
   const PoolHandle context = FindContext(table, firstKey, secondKey);
+  return context == kNoItem ? nullptr : ContextAt(table, context);
+}
+
+const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
+                                     uint32_t hash) {
+  const PoolHandle context = FindHashed(table, firstKey, secondKey, hash);
   return context == kNoItem ? nullptr : ContextAt(table, context);
 }
