@@ -15,15 +15,16 @@ constexpr uint32_t kUpdateEscapeLimit = 11;
 constexpr uint32_t kNoSymbol = 0x10000;
 constexpr uint32_t kInitialIndexSlots = 1024;
 
+// The table's pool has blocks of kPoolBlockItems records.
 inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
-  return MemPool_Item<ContextNode>(table->contextPool, h);
+  return MemPool_StandardItem<ContextNode>(table->contextPool, h);
 }
 
 inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return ContextTable_Hash(firstKey, secondKey); }
 
 // A byte looks up the same context several times (scoring, coding, updating); the last lookup
 // is remembered, found or not, with its hash. Contexts are never removed or moved, so a
-// remembered handle stays valid; a missing context stays missing until AcquireContext creates
+// remembered record stays valid; a missing context stays missing until AcquireContext creates
 // it, which then remembers it.
 inline bool Remembers(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
   const ContextLookup& last = table->lastLookup;
@@ -31,21 +32,24 @@ inline bool Remembers(const ContextTable* table, uint32_t firstKey, uint32_t sec
 }
 
 // Searches the index and remembers the outcome.
-PoolHandle LookUp(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
-  const PoolHandle found = TaggedIndex_Find(&table->contextIndex, hash, [&](PoolHandle h) {
-    const ContextNode* context = ContextAt(table, h);
-    return context->firstKey == firstKey && context->secondKey == secondKey;
+ContextNode* LookUp(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
+  ContextNode* found = nullptr;
+  TaggedIndex_Find(&table->contextIndex, hash, [&](PoolHandle h) {
+    ContextNode* context = ContextAt(table, h);
+    if (context->firstKey != firstKey || context->secondKey != secondKey) return false;
+    found = context;
+    return true;
   });
   table->lastLookup = {true, firstKey, secondKey, hash, found};
   return found;
 }
 
 // Both leave this lookup in lastLookup.
-inline PoolHandle FindHashed(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
+inline ContextNode* FindHashed(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
   if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
   return LookUp(table, firstKey, secondKey, hash);
 }
-inline PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+inline ContextNode* FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
   if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
   return LookUp(table, firstKey, secondKey, ContextHash(firstKey, secondKey));
 }
@@ -103,8 +107,8 @@ void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool 
 ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t symbol,
                             bool pending, bool* created) {
   *created = false;
-  const PoolHandle found = FindContext(table, firstKey, secondKey);
-  if (found != kNoItem) return ContextAt(table, found);
+  ContextNode* found = FindContext(table, firstKey, secondKey);
+  if (found != nullptr) return found;
   // The index has room and the record is taken before anything is linked, so a failure
   // leaves the table as it was. Records are never returned, so the new one is the count + 1st,
   // below the index's capacity.
@@ -124,7 +128,7 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   if (pending) table->pendingContext = context;
   // The lookup above left the keys' hash in lastLookup.
   TaggedIndex_Insert(&table->contextIndex, table->lastLookup.hash, c);
-  table->lastLookup.context = c;
+  table->lastLookup.context = context;
   *created = true;
   return context;
 }
@@ -454,12 +458,10 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
 }
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const PoolHandle context = FindContext(table, firstKey, secondKey);
-  return context == kNoItem ? nullptr : ContextAt(table, context);
+  return FindContext(table, firstKey, secondKey);
 }
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
                                      uint32_t hash) {
-  const PoolHandle context = FindHashed(table, firstKey, secondKey, hash);
-  return context == kNoItem ? nullptr : ContextAt(table, context);
+  return FindHashed(table, firstKey, secondKey, hash);
 }

@@ -44,13 +44,13 @@ struct ContextPools {
   SymbolArrays arrays;
 };
 
-// A lookup of the context of two keys and its outcome (kNoItem: missing).
+// A lookup of the context of two keys and its outcome.
 struct ContextLookup {
   bool done;  // false until the first lookup
   uint32_t firstKey;
   uint32_t secondKey;
   uint32_t hash;
-  PoolHandle context;
+  ContextNode* context;  // null: missing
 };
 
 struct ContextTable {
@@ -113,7 +113,7 @@ inline void ContextTable_PrefetchRecord(const ContextTable* table, uint32_t hash
     const uint32_t slot = index->slots[i];
     if (slot == 0) return;
     if ((slot & ~index->mask) == tag) {
-      __builtin_prefetch(MemPool_Item<ContextNode>(table->contextPool, slot & index->mask));
+      __builtin_prefetch(MemPool_StandardItem<ContextNode>(table->contextPool, slot & index->mask));
       return;
     }
   }
