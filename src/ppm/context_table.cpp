@@ -54,11 +54,15 @@ inline ContextNode* FindContext(const ContextTable* table, uint32_t firstKey, ui
   return LookUp(table, firstKey, secondKey, ContextHash(firstKey, secondKey));
 }
 
+// Growing reads the keys of every record, in the index's order: each is asked for ahead.
 bool ReserveIndex(ContextTable* table) {
-  return TaggedIndex_Reserve(&table->contextIndex, [&](PoolHandle h) {
-    const ContextNode* context = ContextAt(table, h);
-    return ContextHash(context->firstKey, context->secondKey);
-  });
+  return TaggedIndex_Reserve(
+      &table->contextIndex,
+      [&](PoolHandle h) {
+        const ContextNode* context = ContextAt(table, h);
+        return ContextHash(context->firstKey, context->secondKey);
+      },
+      [&](PoolHandle h) { __builtin_prefetch(ContextAt(table, h)); });
 }
 
 inline void NoteCount(ContextNode* context, uint32_t count) {
