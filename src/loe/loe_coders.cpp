@@ -14,6 +14,27 @@ constexpr int ChainOrder(int i) { return i < kChainLength ? kChainOrders[i] : 0;
 constexpr int32_t kOrder0P = 64;
 constexpr int32_t kOrder0E = 32;
 
+// The keys of the context of every order of the chain for one byte, and their hashes.
+struct ChainContexts {
+  uint32_t firstKeys[kChainLength];
+  uint32_t secondKeys[kChainLength];
+  uint32_t hashes[kChainLength];
+};
+
+// Computes the chain's keys and asks for the index slots of its six lookups, so that their
+// memory latencies overlap each other and whatever runs before the lookups.
+ChainContexts LocateChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2) {
+  ChainContexts chain;
+  for (int i = 0; i < kChainLength; ++i) {
+    const int order = ChainOrder(i);
+    chain.firstKeys[i] = ContextFirstKey(order, cntx1);
+    chain.secondKeys[i] = ContextSecondKey(order, cntx2);
+    chain.hashes[i] = ContextTable_Hash(chain.firstKeys[i], chain.secondKeys[i]);
+    ContextTable_PrefetchSlot(coder->tables[order], chain.hashes[i]);
+  }
+  return chain;
+}
+
 // The score of a coder-table entry, fixed at compile time so that it inlines; the routines
 // below take it or a plain LOE_ScoreFn alike.
 template <LOE_ScoreFn Score>
@@ -21,42 +42,35 @@ struct FixedScore {
   uint32_t operator()(int32_t P, int32_t E, const ScoreWeights& weights) const { return Score(P, E, weights); }
 };
 
-// Whether a found context is sure to score no more than `best`, seen before it is estimated.
-// Coder 9 scores P alone, and P is the share times 1 - E with E in 0..4096: never above a
-// share of at most 4096 (a share can pass it only if a context's counts were broken). The
-// other scores are always computed.
+// Whether a found context is sure to score below `best`, seen before it is estimated. Coder
+// 9 scores P alone, and P is the share times 1 - E with E in 0..4096: never above a share of
+// at most 4096 (a share can pass it only if a context's counts were broken). The other scores
+// are always computed.
 template <typename ScoreFn>
-bool CannotScoreAbove(ScoreFn, const LOE_ContextCounts&, uint32_t) {
+bool CannotReach(ScoreFn, const LOE_ContextCounts&, uint32_t) {
   return false;
 }
-bool CannotScoreAbove(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
-  return counts.share <= best && counts.share <= kLoeOne;
+bool CannotReach(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
+  return counts.share < best && counts.share <= kLoeOne;
 }
 
 // Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
-// above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
-// order, met first.
+// above every non-negative one and 0 below all; ties go to the higher order. Asking only
+// looks, so the orders are scored lowest first: their records are the likeliest at hand, and
+// meanwhile those of the higher orders arrive.
 template <typename ScoreFn>
-int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, ScoreFn score) {
-  // The six lookups are asked for together, slots first and then records, so that their
-  // memory latencies overlap.
-  uint32_t hashes[kChainLength];
-  for (int i = 0; i < kChainLength; ++i) {
-    const int order = ChainOrder(i);
-    hashes[i] = ContextTable_Hash(ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
-    ContextTable_PrefetchSlot(coder->tables[order], hashes[i]);
-  }
-  for (int i = 0; i < kChainLength; ++i) ContextTable_PrefetchRecord(coder->tables[ChainOrder(i)], hashes[i]);
-  int bestIndex = 0;
+int ChooseEntryIndex(const PPMcoder* coder, const ChainContexts& chain, ScoreFn score) {
+  // The records of the six lookups are asked for together, once their slots have arrived.
+  for (int i = 0; i < kChainLength; ++i) ContextTable_PrefetchRecord(coder->tables[ChainOrder(i)], chain.hashes[i]);
+  int bestIndex = kChainLength - 1;
   uint32_t bestScore = 0;
-  for (int i = 0; i < kChainLength; ++i) {
-    const int order = ChainOrder(i);
-    const ContextTable* table = coder->tables[order];
-    const LOE_ContextCounts counts = LOE_CountsOf(table, ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
-    if (i > 0 && counts.found && CannotScoreAbove(score, counts, bestScore)) continue;
+  for (int i = kChainLength - 1; i >= 0; --i) {
+    const ContextTable* table = coder->tables[ChainOrder(i)];
+    const LOE_ContextCounts counts = LOE_CountsOf(table, chain.firstKeys[i], chain.secondKeys[i], chain.hashes[i]);
+    if (i < kChainLength - 1 && counts.found && CannotReach(score, counts, bestScore)) continue;
     const LOE_Inputs in = LOE_InputsOf(table, counts);
     const uint32_t s = score(in.P, in.E, coder->weights);
-    if (i == 0 || s > bestScore) {
+    if (i == kChainLength - 1 || s >= bestScore) {
       bestIndex = i;
       bestScore = s;
     }
@@ -78,9 +92,10 @@ template <typename ScoreFn>
 void EncodeByte(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, ScoreFn score) {
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
+  const ChainContexts chain = LocateChain(coder, cntx1, cntx2);
   if (MatchModel_Encode(coder->match, symbol, pos, exclusion) != 0) return;
 
-  const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
+  const int entryIndex = ChooseEntryIndex(coder, chain, score);
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
     const int order = ChainOrder(i);
@@ -98,9 +113,10 @@ uint32_t DecodeByte(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
   uint32_t symbol = 0;
+  const ChainContexts chain = LocateChain(coder, cntx1, cntx2);
   if (MatchModel_Decode(coder->match, &symbol, pos, exclusion) != 0) return symbol;
 
-  const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
+  const int entryIndex = ChooseEntryIndex(coder, chain, score);
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
     const int order = ChainOrder(i);
@@ -133,7 +149,7 @@ uint32_t DecodeWith(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
 }  // namespace
 
 int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
-  return ChainOrder(ChooseEntryIndex(coder, cntx1, cntx2, score));
+  return ChainOrder(ChooseEntryIndex(coder, LocateChain(coder, cntx1, cntx2), score));
 }
 
 void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,

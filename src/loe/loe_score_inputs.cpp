@@ -30,5 +30,5 @@ LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& coun
 }
 
 LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  return LOE_InputsOf(table, LOE_CountsOf(table, firstKey, secondKey));
+  return LOE_InputsOf(table, LOE_CountsOf(table, firstKey, secondKey, ContextTable_Hash(firstKey, secondKey)));
 }

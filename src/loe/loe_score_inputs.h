@@ -25,8 +25,10 @@ struct LOE_ContextCounts {
   EscapeSituation situation;   // what the estimator is asked about it
 };
 
-inline LOE_ContextCounts LOE_CountsOf(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const ContextNode* context = ContextTable_Find(table, firstKey, secondKey);
+// The counts of the context of the two keys, given their ContextTable_Hash.
+inline LOE_ContextCounts LOE_CountsOf(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
+                                      uint32_t hash) {
+  const ContextNode* context = ContextTable_Find(table, firstKey, secondKey, hash);
   if (context == nullptr) return {};
 
   const uint32_t numSymbols = context->numSymbols;
