@@ -42,35 +42,38 @@ struct FixedScore {
   uint32_t operator()(int32_t P, int32_t E, const ScoreWeights& weights) const { return Score(P, E, weights); }
 };
 
-// Whether a found context is sure to score below `best`, seen before it is estimated. Coder
-// 9 scores P alone, and P is the share times 1 - E with E in 0..4096: never above a share of
-// at most 4096 (a share can pass it only if a context's counts were broken). The other scores
-// are always computed.
+// Whether a found context is sure to score no more than `best`, seen before it is estimated.
+// Coder 9 scores P alone, and P is the share times 1 - E with E in 0..4096: never above a
+// share of at most 4096 (a share can pass it only if a context's counts were broken). The
+// other scores are always computed.
 template <typename ScoreFn>
-bool CannotReach(ScoreFn, const LOE_ContextCounts&, uint32_t) {
+bool CannotBeat(ScoreFn, const LOE_ContextCounts&, uint32_t) {
   return false;
 }
-bool CannotReach(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
-  return counts.share < best && counts.share <= kLoeOne;
+bool CannotBeat(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
+  return counts.share <= best && counts.share <= kLoeOne;
 }
 
 // Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
 // above every non-negative one and 0 below all; ties go to the higher order. Asking only
-// looks, so the orders are scored lowest first: their records are the likeliest at hand, and
-// meanwhile those of the higher orders arrive.
+// looks, so the contexts are found lowest first: their records are the likeliest at hand, and
+// meanwhile those of the higher orders arrive. They are scored highest first, so that a high
+// score met early lets coder 9 pass over the contexts below it without estimating them.
 template <typename ScoreFn>
 int ChooseEntryIndex(const PPMcoder* coder, const ChainContexts& chain, ScoreFn score) {
   // The records of the six lookups are asked for together, once their slots have arrived.
   for (int i = 0; i < kChainLength; ++i) ContextTable_PrefetchRecord(coder->tables[ChainOrder(i)], chain.hashes[i]);
-  int bestIndex = kChainLength - 1;
-  uint32_t bestScore = 0;
+  LOE_ContextCounts counts[kChainLength];
   for (int i = kChainLength - 1; i >= 0; --i) {
-    const ContextTable* table = coder->tables[ChainOrder(i)];
-    const LOE_ContextCounts counts = LOE_CountsOf(table, chain.firstKeys[i], chain.secondKeys[i], chain.hashes[i]);
-    if (i < kChainLength - 1 && counts.found && CannotReach(score, counts, bestScore)) continue;
-    const LOE_Inputs in = LOE_InputsOf(table, counts);
+    counts[i] = LOE_CountsOf(coder->tables[ChainOrder(i)], chain.firstKeys[i], chain.secondKeys[i], chain.hashes[i]);
+  }
+  int bestIndex = 0;
+  uint32_t bestScore = 0;
+  for (int i = 0; i < kChainLength; ++i) {
+    if (i > 0 && counts[i].found && CannotBeat(score, counts[i], bestScore)) continue;
+    const LOE_Inputs in = LOE_InputsOf(coder->tables[ChainOrder(i)], counts[i]);
     const uint32_t s = score(in.P, in.E, coder->weights);
-    if (i == kChainLength - 1 || s >= bestScore) {
+    if (i == 0 || s > bestScore) {
       bestIndex = i;
       bestScore = s;
     }
