@@ -1,10 +1,15 @@
 #include "match/match_suffix_automaton.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "support/alloc.h"
 
 namespace {
+
+// Lists longer than this are searched by the library's byte search.
+constexpr uint32_t kWordScanLabels = 32;
 
 // A node's record with its shape: the count of its transitions and the label of a single one.
 struct NodeRef {
@@ -77,16 +82,39 @@ void SetBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
   *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
 }
 
+// The index of the first of `count` labels equal to `byte`, or `count` if none. Short lists are
+// scanned a word at a time, never past their block's labels, which fill whole 4-byte words.
+uint32_t FindLabel(const uint8_t* labels, uint32_t count, uint32_t byte) {
+  if (std::endian::native != std::endian::little || count > kWordScanLabels) {
+    const void* hit = std::memchr(labels, static_cast<int>(byte), count);
+    return hit == nullptr ? count : static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - labels);
+  }
+  uint32_t i = 0;
+  for (; i + 4 < count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, labels + i, 8);
+    const uint64_t x = word ^ (byte * 0x0101010101010101u);
+    const uint64_t zero = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+    // The lowest flagged byte is the first equal one (flags above it may be false).
+    if (zero != 0) return std::min(count, i + static_cast<uint32_t>(__builtin_ctzll(zero)) / 8);
+  }
+  if (i < count) {
+    uint32_t word;
+    std::memcpy(&word, labels + i, 4);
+    const uint32_t x = word ^ (byte * 0x01010101u);
+    const uint32_t zero = (x - 0x01010101u) & ~x & 0x80808080u;
+    if (zero != 0) return std::min(count, i + static_cast<uint32_t>(__builtin_ctz(zero)) / 8);
+  }
+  return count;
+}
+
 // The slot of the node's transition by `byte`, or null.
 uint32_t* NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
   const uint32_t degree = DegreeOf(*ref.shape);
   if (degree <= 1) return degree == 1 && SingleLabelOf(*ref.shape) == byte ? &ref.node->transitions : nullptr;
   const uint32_t blockClass = SamBlocks_ClassOf(degree);
-  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions);
-  const void* hit = std::memchr(labels, static_cast<int>(byte), degree);
-  if (hit == nullptr) return nullptr;
-  return SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) +
-         (static_cast<const uint8_t*>(hit) - labels);
+  const uint32_t at = FindLabel(SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions), degree, byte);
+  return at == degree ? nullptr : SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) + at;
 }
 
 SamHandle NodeNext(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
@@ -140,15 +168,19 @@ void AddNext(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle tar
   AddToNode(sam, ref, byte, target);
 }
 
-// Redirects an existing transition; a leaf's implied one is solid and never redirected.
-void Redirect(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle target) {
-  if (state == sam->root) {
-    sam->rootTrans[byte] = target;
-    return;
-  }
+// A transition found for the construction: its target (0 = none) and the slot that holds it,
+// null for a leaf's implied transition, which is solid and never redirected.
+struct Arc {
+  SamHandle target;
+  uint32_t* slot;
+};
+
+Arc ArcOf(SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
+  if (state == sam->root) return Arc{sam->rootTrans[byte], &sam->rootTrans[byte]};
+  if (!Sam_IsNode(state) && state < sam->leafCount && sam->text[state - 1] == byte) return Arc{state + 1, nullptr};
   NodeRef ref;
   uint32_t* slot = ExistingNode(sam, state, &ref) ? NodeSlot(sam, ref, byte) : nullptr;
-  if (slot != nullptr) *slot = target;
+  return Arc{slot == nullptr ? 0 : *slot, slot};
 }
 
 // Gives the new node `to` the transitions of `from`.
@@ -270,7 +302,8 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   } else {
     p = Sam_Link(sam, sam->last);
   }
-  while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == 0) {
+  Arc arc = {0, nullptr};
+  while (p != 0 && (arc = ArcOf(sam, p, byte)).target == 0) {
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
     } else {
@@ -281,17 +314,20 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   if (p == 0) {
     SetLink(sam, cur, sam->root);
   } else {
-    const SamHandle q = SuffixAutomaton_Next(sam, p, byte);
+    const SamHandle q = arc.target;
     if (Sam_Len(sam, p) + 1 == Sam_Len(sam, q)) {
       SetLink(sam, cur, q);
     } else {
+      // A leaf's implied transition leads to a state just one longer: the ones redirected all have slots.
       const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
       if (clone == 0) return step;
       Sam_Node(sam, clone)->link = Sam_Link(sam, q);
       CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
-      while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == q) {
-        Redirect(sam, p, byte, clone);
+      while (arc.slot != nullptr && arc.target == q) {
+        *arc.slot = clone;
         p = Sam_Link(sam, p);
+        if (p == 0) break;
+        arc = ArcOf(sam, p, byte);
       }
       SetLink(sam, q, clone);
       SetLink(sam, cur, clone);
