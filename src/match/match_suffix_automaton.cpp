@@ -78,10 +78,6 @@ bool ExistingNode(const SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
 // Grows a per-leaf bit array to hold leaf `leaf`.
 bool ReserveBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) { return ChunkedArray_Reserve(bits, (leaf - 1) / 32 + 1); }
 
-void SetBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
-  *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
-}
-
 // The index of the first of `count` labels equal to `byte`, or `count` if none. Short lists are
 // scanned a word at a time, never past their block's labels, which fill whole 4-byte words.
 uint32_t FindLabel(const uint8_t* labels, uint32_t count, uint32_t byte) {
@@ -176,10 +172,16 @@ struct Arc {
 };
 
 Arc ArcOf(SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
-  if (state == sam->root) return Arc{sam->rootTrans[byte], &sam->rootTrans[byte]};
-  if (!Sam_IsNode(state) && state < sam->leafCount && sam->text[state - 1] == byte) return Arc{state + 1, nullptr};
-  NodeRef ref;
-  uint32_t* slot = ExistingNode(sam, state, &ref) ? NodeSlot(sam, ref, byte) : nullptr;
+  uint32_t* slot = nullptr;
+  if (Sam_IsNode(state)) {
+    slot = NodeSlot(sam, RefOf(sam, state - kSamNodeBase), byte);
+  } else if (state == sam->root) {
+    slot = &sam->rootTrans[byte];
+  } else if (state < sam->leafCount && sam->text[state - 1] == byte) {
+    return Arc{state + 1, nullptr};
+  } else if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) {
+    slot = NodeSlot(sam, RefOf(sam, Sam_NodeIndexOfLeaf(sam, state)), byte);
+  }
   return Arc{slot == nullptr ? 0 : *slot, slot};
 }
 
@@ -265,11 +267,7 @@ uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
   return h - 1;
 }
 
-bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
-  if ((*Sam_LeafLink(sam, leaf) & kSamLeafHasNode) == 0 && word == leaf - 1) {
-    SetBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
-    return true;
-  }
+bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
   NodeRef ref;
   if (!NodeOfLeaf(sam, leaf, &ref)) return false;
   (oldest ? ref.node->entries : ref.node->newest) = word;
@@ -340,15 +338,8 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   return step;
 }
 
-void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
-  if (sam->length < tracker->depth) return;
-  // A suffix longer than any earlier repeat lies in the state of the whole prefix.
-  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
-    tracker->state = sam->last;
-    return;
-  }
+SamHandle SamTracker_Follow(const SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
   SamHandle t = SuffixAutomaton_Next(sam, tracker->state, byte);
   const SamHandle up = Sam_Link(sam, t);
-  if (Sam_Len(sam, up) >= tracker->depth) t = up;
-  tracker->state = t;
+  return Sam_Len(sam, up) >= tracker->depth ? up : t;
 }

@@ -100,8 +100,18 @@ inline uint32_t Sam_Newest(const SuffixAutomaton* sam, SamHandle state) {
   if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->newest;
   return Sam_LeafBit(&sam->ownNewest, state) ? state - 1 : 0;
 }
+inline void Sam_SetLeafBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
+  *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
+}
+// Writes a leaf's search word in its node record, made if needed; false when memory ran out.
+bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word);
 // Writes a search word; false when memory ran out for the node record a leaf may need.
-bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word);
+inline bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
+  if ((*Sam_LeafLink(sam, leaf) & kSamLeafHasNode) != 0 || word != leaf - 1)
+    return Sam_SetLeafWordInNode(sam, leaf, oldest, word);
+  Sam_SetLeafBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
+  return true;
+}
 inline bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries) {
   if (!Sam_IsNode(state)) return Sam_SetLeafWord(sam, state, true, entries);
   Sam_Node(sam, state)->entries = entries;
@@ -124,5 +134,15 @@ inline void SamTracker_NoteClone(SamTracker* tracker, const SuffixAutomaton* sam
   if (step.clone != 0 && tracker->state == step.split && Sam_Len(sam, step.clone) >= tracker->depth)
     tracker->state = step.clone;
 }
+// The tracker's next state when the prefix read so far has an earlier repeat of its last depth bytes.
+SamHandle SamTracker_Follow(const SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte);
 // After the extension by `byte` (and SamTracker_NoteClone).
-void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte);
+inline void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
+  if (sam->length < tracker->depth) return;
+  // A suffix longer than any earlier repeat lies in the state of the whole prefix.
+  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
+    tracker->state = sam->last;
+    return;
+  }
+  tracker->state = SamTracker_Follow(tracker, sam, byte);
+}
