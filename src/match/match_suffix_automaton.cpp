@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "support/alloc.h"
@@ -11,11 +12,22 @@ namespace {
 // Lists longer than this are searched by the library's byte search.
 constexpr uint32_t kWordScanLabels = 32;
 
-// A node's record with its shape: the count of its transitions and the label of a single one.
+// A node's record and its shape.
 struct NodeRef {
   SamNode* node;
   uint16_t* shape;
 };
+
+// Where a transition's target is kept: a word of a block or of the root's table, or the
+// transitions word of a node record, which is only 2-byte aligned.
+using TargetSlot = uint8_t*;
+
+uint32_t LoadTarget(const uint8_t* slot) {
+  uint32_t target;
+  std::memcpy(&target, slot, 4);
+  return target;
+}
+void StoreTarget(uint8_t* slot, uint32_t target) { std::memcpy(slot, &target, 4); }
 
 // Shapes: 0 no transition; 1 + label for a single one; 255 + count for a list in a block.
 uint32_t DegreeOf(uint16_t shape) { return shape <= 256 ? (shape != 0 ? 1u : 0u) : shape - 255u; }
@@ -25,12 +37,12 @@ uint16_t ShapeOf(uint32_t degree, uint32_t label) {
 }
 
 NodeRef RefOf(const SuffixAutomaton* sam, uint32_t index) {
-  return NodeRef{ChunkedArray_At(&sam->nodes, index), ChunkedArray_At(&sam->nodeShapes, index)};
+  SamNode* node = ChunkedArray_At(&sam->nodes, index);
+  return NodeRef{node, &node->shape};
 }
 
 SamHandle NewNode(SuffixAutomaton* sam, uint32_t len) {
-  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1) ||
-      !ChunkedArray_Reserve(&sam->nodeShapes, sam->nodeCount + 1)) {
+  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1)) {
     sam->failed = 1;
     return 0;
   }
@@ -105,17 +117,21 @@ uint32_t FindLabel(const uint8_t* labels, uint32_t count, uint32_t byte) {
 }
 
 // The slot of the node's transition by `byte`, or null.
-uint32_t* NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+TargetSlot NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
   const uint32_t degree = DegreeOf(*ref.shape);
-  if (degree <= 1) return degree == 1 && SingleLabelOf(*ref.shape) == byte ? &ref.node->transitions : nullptr;
+  if (degree <= 1) {
+    if (degree == 0 || SingleLabelOf(*ref.shape) != byte) return nullptr;
+    return reinterpret_cast<uint8_t*>(ref.node) + offsetof(SamNode, transitions);
+  }
   const uint32_t blockClass = SamBlocks_ClassOf(degree);
   const uint32_t at = FindLabel(SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions), degree, byte);
-  return at == degree ? nullptr : SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) + at;
+  if (at == degree) return nullptr;
+  return reinterpret_cast<uint8_t*>(SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) + at);
 }
 
 SamHandle NodeNext(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
-  const uint32_t* slot = NodeSlot(sam, ref, byte);
-  return slot == nullptr ? 0 : *slot;
+  const uint8_t* slot = NodeSlot(sam, ref, byte);
+  return slot == nullptr ? 0 : LoadTarget(slot);
 }
 
 // Adds a transition the node does not have yet.
@@ -168,21 +184,21 @@ void AddNext(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle tar
 // null for a leaf's implied transition, which is solid and never redirected.
 struct Arc {
   SamHandle target;
-  uint32_t* slot;
+  TargetSlot slot;
 };
 
 Arc ArcOf(SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
-  uint32_t* slot = nullptr;
+  TargetSlot slot = nullptr;
   if (Sam_IsNode(state)) {
     slot = NodeSlot(sam, RefOf(sam, state - kSamNodeBase), byte);
   } else if (state == sam->root) {
-    slot = &sam->rootTrans[byte];
+    slot = reinterpret_cast<uint8_t*>(&sam->rootTrans[byte]);
   } else if (state < sam->leafCount && sam->text[state - 1] == byte) {
     return Arc{state + 1, nullptr};
   } else if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) {
     slot = NodeSlot(sam, RefOf(sam, Sam_NodeIndexOfLeaf(sam, state)), byte);
   }
-  return Arc{slot == nullptr ? 0 : *slot, slot};
+  return Arc{slot == nullptr ? 0 : LoadTarget(slot), slot};
 }
 
 // Gives the new node `to` the transitions of `from`.
@@ -247,7 +263,6 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   ChunkedArray_Free(&sam->ownNewest);
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
-  ChunkedArray_Free(&sam->nodeShapes);
   SamBlocks_Free(&sam->blocks);
   FreeMem(sam);
 }
@@ -256,7 +271,6 @@ uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
   return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
          ChunkedArray_BytesReserved(&sam->ownOldest) + ChunkedArray_BytesReserved(&sam->ownNewest) +
          HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
-         ChunkedArray_BytesReserved(&sam->nodeShapes) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
 
@@ -322,7 +336,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
       Sam_Node(sam, clone)->link = Sam_Link(sam, q);
       CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
       while (arc.slot != nullptr && arc.target == q) {
-        *arc.slot = clone;
+        StoreTarget(arc.slot, clone);
         p = Sam_Link(sam, p);
         if (p == 0) break;
         arc = ArcOf(sam, p, byte);

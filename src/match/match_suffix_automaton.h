@@ -23,16 +23,21 @@ constexpr uint32_t kSamLeafHasNode = 1u << 31;
 // gains other transitions or other search words moves them to a node record, found by the
 // leaf in a small index.
 //
-// A clone, or the extra part of a leaf that gained transitions beyond its implied one. Beside
-// it, in `nodeShapes`, the count of the transitions it holds (a leaf's implied one not
-// counted) and the label of a single one.
+// A clone, or the extra part of a leaf that gained transitions beyond its implied one. Its
+// shape is the count of the transitions it holds (a leaf's implied one not counted) and the
+// label of a single one. Packed to 22 bytes: a lookup reads the shape and the transitions
+// word from the record's cache line.
+#pragma pack(push, 2)
 struct SamNode {
   uint32_t len;
   SamHandle link;       // for a leaf's node: the leaf
   uint32_t entries;     // match search: oldest entry below, or a skip mark
   uint32_t newest;      // match search: newest entry below, kept where a 65535- or 99999-byte suffix lies
   uint32_t transitions; // the target of a single transition, or the block of a list
+  uint16_t shape;
 };
+#pragma pack(pop)
+static_assert(sizeof(SamNode) == 22, "node records are packed");
 
 struct SamExtension {
   SamHandle leaf;     // the state of the new prefix
@@ -48,7 +53,6 @@ struct SuffixAutomaton {
   ChunkedArray<uint32_t> ownNewest;
   HandleIndex leafNodes;      // node number + 1 of each leaf with a node
   ChunkedArray<SamNode> nodes;
-  ChunkedArray<uint16_t> nodeShapes;
   uint32_t leafCount;   // leaves 1 .. leafCount exist
   uint32_t nodeCount;
   SamTransitionBlocks blocks;
