@@ -22,12 +22,6 @@ EscapeSituation PredictionSituation(const uint8_t* p, uint32_t hits) {
   return EscapeSituation{Cntx1Of(p), 1, hits + 1, 1, kMatchOrder};
 }
 
-void FreePlainWalk(MatchModelImpl* impl) {
-  FreeMem(impl->contexts);
-  impl->contexts = nullptr;
-  impl->contextBits = 0;
-}
-
 bool SwitchToFastSearch(MatchModel* model) {
   MatchModelImpl* impl = model->impl;
   impl->fast = MatchFastSearch_Create(model->bufferStart);
@@ -35,7 +29,7 @@ bool SwitchToFastSearch(MatchModel* model) {
   // The plain walk's lists end here; the fast search links irregular entries afresh.
   ChunkedArray_Free(&impl->entryNext);
   MatchFastSearch_Build(impl->fast, impl, impl->lastPos);
-  FreePlainWalk(impl);
+  MatchContextSlots_Free(&impl->contexts);
   return true;
 }
 
@@ -60,13 +54,8 @@ MatchModel* MatchModel_Create(FastArith* coder, const uint8_t* bufferStart) {
   model->bufferStart = bufferStart;
   auto* impl = static_cast<MatchModelImpl*>(AllocClear(sizeof(MatchModelImpl), kAllocClearFlag));
   model->impl = impl;
-  if (impl != nullptr) {
-    impl->contextBits = kMatchContextBitsAtStart;
-    impl->contexts = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << impl->contextBits, kAllocClearFlag));
-  }
   model->estimator = EscapeEstimator_Create(coder);
-  if (impl == nullptr || impl->contexts == nullptr ||
-      model->estimator == nullptr) {
+  if (impl == nullptr || !MatchContextSlots_Init(&impl->contexts) || model->estimator == nullptr) {
     MatchModel_Free(model);
     return nullptr;
   }
@@ -81,7 +70,7 @@ void MatchModel_Free(MatchModel* model) {
     ChunkedArray_Free(&impl->entries);
     KeyedWords_Free(&impl->hitOverflow);
     ChunkedArray_Free(&impl->entryNext);
-    FreePlainWalk(impl);
+    MatchContextSlots_Free(&impl->contexts);
     MatchFastSearch_Free(impl->fast);
     FreeMem(impl);
   }
@@ -197,8 +186,7 @@ uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
   uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + ChunkedArray_BytesReserved(&impl->entries) +
                    KeyedWords_BytesReserved(&impl->hitOverflow) +
-                   ChunkedArray_BytesReserved(&impl->entryNext);
-  if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
+                   ChunkedArray_BytesReserved(&impl->entryNext) + MatchContextSlots_BytesReserved(&impl->contexts);
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);
   return bytes;
 }
