@@ -8,10 +8,12 @@
 namespace {
 
 constexpr uint32_t kMatchOrder = 9;
-// The plain walk may spend this much work per lookup on average (plus a start-up allowance)
-// before the run switches to the fast search; ordinary text stays far below it.
+// The plain walk may spend this much work per lookup on average (plus a start-up allowance),
+// and over every window of lookups, before the run switches to the fast search; ordinary text
+// stays far below it. The window catches inputs whose lists grow long only later on.
 constexpr uint64_t kWorkPerLookup = 12;
 constexpr uint64_t kWorkAllowance = uint64_t{1} << 20;
+constexpr uint64_t kWindowLookups = uint64_t{1} << 16;
 // A wrong prediction at this length or longer wraps minLen.
 constexpr uint32_t kWrapsOnWrong = kMinLenRange - kMatchWrongPenalty;
 
@@ -20,6 +22,15 @@ MatchEntry* EntryOf(const MatchModel* model, uint32_t entry) { return MatchModel
 // The situation of a prediction: one candidate with escape count 1 and total hits + 1.
 EscapeSituation PredictionSituation(const uint8_t* p, uint32_t hits) {
   return EscapeSituation{Cntx1Of(p), 1, hits + 1, 1, kMatchOrder};
+}
+
+// The work the plain walk may have done by the end of this lookup.
+uint64_t PlainWalkLimit(MatchModelImpl* impl) {
+  if (impl->forceFastAfter == kNeverSwitch) return UINT64_MAX;
+  if (impl->lookups % kWindowLookups == 0) impl->workAtWindow = impl->work;
+  const uint64_t overall = kWorkPerLookup * impl->lookups + kWorkAllowance;
+  const uint64_t inWindow = impl->workAtWindow + kWorkPerLookup * kWindowLookups;
+  return overall < inWindow ? overall : inWindow;
 }
 
 bool SwitchToFastSearch(MatchModel* model) {
@@ -88,8 +99,7 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
   impl->lookups++;
   if (impl->fast == nullptr) {
     const bool forced = impl->forceFastAfter != 0 && impl->lookups >= impl->forceFastAfter;
-    const uint64_t limit =
-        impl->forceFastAfter == kNeverSwitch ? UINT64_MAX : kWorkPerLookup * impl->lookups + kWorkAllowance;
+    const uint64_t limit = PlainWalkLimit(impl);
     MatchFound found;
     if (!forced && MatchPlainWalk_Find(impl, model->bufferStart, p, limit, &model->errorCode, &found)) return found;
     if (!SwitchToFastSearch(model)) {

@@ -47,6 +47,7 @@ struct MatchModelImpl {
   MatchContextSlots contexts;  // plain walk: the newest entry of every twelve-byte context
   MatchFastSearch* fast;      // null until the switch
   uint64_t work;              // plain walk: entries visited plus words compared
+  uint64_t workAtWindow;      // plain walk: its work when the current window of lookups began
   uint64_t lookups;
   uint32_t lastPos;           // offset of the latest lookup (0 before the first): positions only move forward
   uint32_t forceFastAfter;    // tests: 1 + lookups done by the plain walk before the switch (0 = by budget)
