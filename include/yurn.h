@@ -138,7 +138,8 @@ int yurn_archive_info(const void *archive, size_t size, struct yurn_archive_info
  * it; the work is bounded by the archive's length. Fails with the statuses of
  * yurn_archive_info and YURN_BAD_OPTIONS, YURN_OUTPUT_TOO_SMALL, YURN_PRECONDITION_NEEDED,
  * YURN_OUT_OF_MEMORY, YURN_MEMORY_BUDGET, YURN_DAMAGED_ARCHIVE or YURN_INTERNAL_ERROR. With
- * YURN_CRC_MISMATCH the restored bytes are in dst all the same, for inspection. */
+ * YURN_CRC_MISMATCH the restored bytes are in dst all the same, for inspection; after any
+ * other failure the first original-size bytes of dst may hold part of a restore. */
 int yurn_restore(const void *archive, size_t size, void *dst, size_t capacity, size_t *restored_size,
                  const yurn_options *options);
 

@@ -43,6 +43,16 @@ TEST(Crc32, CoversWholeSixteenByteBlocksOnly) {
   EXPECT_EQ(Crc32(data, 43), CommonCrc32(data, 32));
 }
 
+TEST(Crc32, AgreesWithTheCommonCrcOnRandomBytes) {
+  std::vector<uint8_t> data(4099);
+  uint32_t state = 12345;
+  for (uint8_t& byte : data) byte = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 23);
+  for (uint32_t n : {16u, 48u, 1000u, 4096u, 4099u}) {
+    EXPECT_EQ(Crc32(data.data(), n), CommonCrc32(data.data(), n & ~15u)) << n;
+    EXPECT_EQ(Crc32(data.data() + 3, n - 3), CommonCrc32(data.data() + 3, (n - 3) & ~15u)) << n;
+  }
+}
+
 // Every archive of the expected set carries the CRC of its input at offset 12.
 TEST(Crc32, MatchesTheExpectedArchives) {
   std::istringstream manifest(ReadBytes(SharedDir() / "vectors/MANIFEST.tsv"));

@@ -146,6 +146,25 @@ TEST(RunTransform, RestoresEveryInput) {
   }
 }
 
+// Bytes none of which equals the one before, so that streaks start and end exactly where the
+// cases put them: the restore passes such stretches eight at a time.
+Bytes Distinct(size_t count, uint8_t start) {
+  Bytes data;
+  for (size_t i = 0; i < count; ++i) data.push_back(static_cast<uint8_t>(start + 37 * i));
+  return data;
+}
+
+TEST(RunTransform, RestoresStreaksAtEveryOffsetAmidDistinctBytes) {
+  for (size_t offset = 0; offset <= 17; ++offset) {
+    for (size_t streak = 9; streak <= 13; ++streak) {
+      const Bytes input = Join({Distinct(offset, 1), Repeat(200, streak), Distinct(offset + 5, 3), Repeat(201, streak),
+                                Repeat(202, streak), Distinct(2 * offset, 5)});
+      const Transformed t = Transform(input);
+      ASSERT_EQ(Restore(t, static_cast<uint32_t>(input.size())), input) << "offset " << offset << " streak " << streak;
+    }
+  }
+}
+
 TEST(RunTransform, PackedBoundHoldsForRunHeavyData) {
   // Tens of thousands of short runs make the model halve, and every run costs a symbol.
   std::mt19937 random(3);

@@ -107,34 +107,32 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
   const uint64_t headerLength = ArchiveHeader_Length(header.flags);
   const uint64_t body = size - headerLength;
 
-  // The buffers are sized from counts that the header checks have bounded by the archive's
-  // length. The decoder reads the body in place: its bit reader gives zero bits past the end.
-  ByteBuffer dataBuffer = DataBuffer(literalCount);
-  if (dataBuffer == nullptr) return call.Fail(YURN_OUT_OF_MEMORY, kAllocMemError);
+  // Stored literals are read where they lie in the archive; coded ones are decoded into a
+  // buffer sized from counts that the header checks have bounded by the archive's length. The
+  // decoder reads the body in place: its bit reader gives zero bits past the end.
   const uint8_t* packedRunData = bytes + headerLength;
   const uint8_t* coded = packedRunData + packedSize;
-
-  uint8_t* data = dataBuffer.get() + kHistoryPad;
-  if (header.coder == kStoredCoder) {
-    if (literalCount != 0) std::memcpy(data, coded, literalCount);
-  } else {
+  ByteBuffer dataBuffer;
+  const uint8_t* literals = coded;
+  if (header.coder != kStoredCoder) {
+    dataBuffer = DataBuffer(literalCount);
+    if (dataBuffer == nullptr) return call.Fail(YURN_OUT_OF_MEMORY, kAllocMemError);
+    uint8_t* data = dataBuffer.get() + kHistoryPad;
     const int status = DecodeLiterals(call, header, data, coded, body - packedSize, literalCount);
     if (status != YURN_OK) return status;
+    literals = data;
   }
 
+  auto* restored = static_cast<uint8_t*>(dst);
   if (runTransform) {
-    ByteBuffer restored = ZeroedBytes(static_cast<uint64_t>(n) + kDataSpare);
-    if (restored == nullptr) return call.Fail(YURN_OUT_OF_MEMORY, "malloc failed");
     const char* damage = nullptr;
-    const int ok = UnRunTransform(restored.get(), n, data, literalCount, packedRunData, packedSize, &damage);
+    const int ok = UnRunTransform(restored, n, literals, literalCount, packedRunData, packedSize, &damage);
     if (!ok) return damage != nullptr ? call.Damaged(damage) : call.Fail(YURN_INTERNAL_ERROR, "UnRunTransform failed");
-    dataBuffer = std::move(restored);
-    data = dataBuffer.get();
+  } else if (n != 0) {
+    std::memcpy(restored, literals, n);
   }
-
-  if (n != 0) std::memcpy(dst, data, n);
   *restoredSize = n;
-  if (Crc32(data, n) != header.crc) {
+  if (Crc32(restored, n) != header.crc) {
     Report_Status(call.report(), "Failed CRC32 check!\n");
     call.Damaged("the restored data fails the CRC32 check");
     return YURN_CRC_MISMATCH;

@@ -12,28 +12,20 @@ constexpr uint64_t kLzpMatchEndBytes = 64 + 1023;  // the least match and the la
 // first bit, one after the last and one for the rounding at the window's bottom.
 uint64_t Segments(uint64_t streamBits) { return streamBits + 3; }
 
-}  // namespace
+// Computed once, when the program is built.
+constexpr uint64_t kLiteralsPerSegment = ArithEventsPerBit(kArithMaxTotal);
+constexpr uint64_t kLzpPerSegment = kLzpChunk * ArithEventsPerBit(kLzpChunk + 1) + kLzpMatchEndBytes;
 
-uint64_t ArithEventsPerBit(uint32_t maxTotal) {
-  uint32_t range = 0x10000;
-  uint64_t events = 0;
-  while (range > 0x8000) {
-    range -= range / maxTotal;
-    ++events;
-  }
-  return events;
-}
+}  // namespace
 
 uint64_t StreamBound_Literals(uint64_t codedBytes, bool lzp) {
   const uint64_t segments = Segments(8 * codedBytes + kArithCarryTailBits);
-  const uint64_t literalsPerSegment = ArithEventsPerBit(kArithMaxTotal);
   // Chunks restore more bytes per unit of range than literals at every range, so a segment of
   // chunks is the worst; one match end may share it.
-  const uint64_t lzpPerSegment = kLzpChunk * ArithEventsPerBit(kLzpChunk + 1) + kLzpMatchEndBytes;
-  return segments * (lzp ? lzpPerSegment : literalsPerSegment);
+  return segments * (lzp ? kLzpPerSegment : kLiteralsPerSegment);
 }
 
 uint64_t StreamBound_RunSymbols(uint64_t packedBytes) {
   // The full ending writes every bit the decoder takes.
-  return Segments(8 * packedBytes) * ArithEventsPerBit(kArithMaxTotal);
+  return Segments(8 * packedBytes) * kLiteralsPerSegment;
 }

@@ -10,7 +10,15 @@
 
 // Most events of totals up to maxTotal (at most 0x8000) that fit between two bits the decoder
 // takes: from the widest range, 0x10000, shrinking by the least an event can take.
-uint64_t ArithEventsPerBit(uint32_t maxTotal);
+constexpr uint64_t ArithEventsPerBit(uint32_t maxTotal) {
+  uint32_t range = 0x10000;
+  uint64_t events = 0;
+  while (range > 0x8000) {
+    range -= range / maxTotal;
+    ++events;
+  }
+  return events;
+}
 
 // Most literals that codedBytes of coded stream restore, with or without the LZP front end.
 // The stream's bits, a carry run of up to kArithCarryTailBits that the ending leaves unwritten,

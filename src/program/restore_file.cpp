@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,21 +59,23 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
     RunDecompare(settings.decompareName, (info.flags & YURN_FLAG_RUN_TRANSFORM) != 0);
   }
 
-  std::vector<uint8_t> restored;
+  // The restore writes every byte it reports, so the buffer starts uninitialised.
+  const size_t capacity = static_cast<size_t>(info.original_size);
+  std::unique_ptr<uint8_t[]> restored;
   try {
-    restored.resize(static_cast<size_t>(info.original_size));
+    restored = std::make_unique_for_overwrite<uint8_t[]>(capacity == 0 ? 1 : capacity);
   } catch (const std::bad_alloc&) {
     CleanupExit("AllocMem failed!");
   }
   const yurn_options options = RunOptions(settings);
   size_t restoredSize = 0;
   const uint32_t start = TimerTicks();
-  const int status = yurn_restore(archive.data(), archive.size(), restored.data(), restored.size(), &restoredSize,
+  const int status = yurn_restore(archive.data(), archive.size(), restored.get(), capacity, &restoredSize,
                                   &options);
   const uint32_t ticks = TimerTicks() - start;
   // A restore that fails its CRC32 is kept all the same, for inspection; the run fails.
   if (status != YURN_OK && status != YURN_CRC_MISMATCH) FailedCallExit(status);
-  WriteOutputOrExit(restored.data(), restoredSize);
+  WriteOutputOrExit(restored.get(), restoredSize);
   CommitOutputOrExit();
   if (status != YURN_OK) FailedCallExit(status);
 

@@ -1,5 +1,6 @@
 #include "runtrans/run_transform.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "coding/arith_ending.h"
@@ -39,6 +40,45 @@ bool RunCoder_Create(RunCoder* coder, uint8_t* buffer, uint64_t capacity, bool r
   if (coder->model != nullptr) return true;
   RunCoder_Free(coder);
   return false;
+}
+
+inline uint64_t Load64(const uint8_t* p) {
+  uint64_t word;
+  std::memcpy(&word, p, sizeof(word));
+  return word;
+}
+
+// Whether some byte of the eight at p equals the byte before it.
+inline bool HasRepeatedByte(const uint8_t* p) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  const uint64_t same = Load64(p) ^ Load64(p - 1);
+  return ((same - kOnes) & ~same & kHighs) != 0;
+}
+
+// How many of the limit literals from `from` on come before the run mode: up to and with the
+// one that makes the streak of equal bytes kRunThreshold long, or all of them. prev and streak
+// follow the literals taken. Eight literals none of which repeats the one before leave a
+// streak of 1 and are passed as a block.
+uint32_t LiteralsBeforeRun(const uint8_t* literals, uint32_t from, uint32_t limit, int32_t* prev, uint32_t* streak) {
+  const uint8_t* at = literals + from;
+  uint32_t k = 0;
+  while (k < limit) {
+    if (k >= 1 && k + 8 <= limit && !HasRepeatedByte(at + k)) {
+      k += 8;
+      *prev = at[k - 1];
+      *streak = 1;
+      continue;
+    }
+    const uint8_t b = at[k++];
+    if (b != *prev) {
+      *prev = b;
+      *streak = 1;
+    } else if (++*streak >= kRunThreshold) {
+      break;
+    }
+  }
+  return k;
 }
 
 }  // namespace
@@ -121,14 +161,12 @@ int UnRunTransform(uint8_t* destination, uint32_t originalLength, const uint8_t*
       fault = "the literal stream ends before the original length";
       break;
     }
-    const uint8_t b = literals[used++];
-    destination[written++] = b;
-    if (b != prev) {
-      prev = b;
-      streak = 1;
-      continue;
-    }
-    if (++streak < kRunThreshold) continue;
+    const uint32_t limit = std::min(originalLength - written, literalCount - used);
+    const uint32_t taken = LiteralsBeforeRun(literals, used, limit, &prev, &streak);
+    std::memcpy(destination + written, literals + used, taken);
+    written += taken;
+    used += taken;
+    if (streak < kRunThreshold) continue;
     // The decoder reads the symbols right after the 11th equal literal, also when that
     // literal completes the output: the encoder always closes a run mode with 0..63.
     int32_t repeats;
