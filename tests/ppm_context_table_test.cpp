@@ -128,6 +128,31 @@ TEST(ContextTable, ContextsOfNearbyKeysStaySeparate) {
   EXPECT_EQ(rig.table->contextIndex.count, 3u);
 }
 
+// The table remembers its last lookup, a miss too: a context looked up missing and then
+// created is found, and every context stays found as the index grows.
+TEST(ContextTable, AContextLookedUpMissingIsFoundOnceCreatedAndThroughGrowth) {
+  ArithEncoder enc;
+  TableRig rig(enc.arith(), 5);
+  constexpr uint32_t kContexts = 5000;
+  auto firstKey = [](uint32_t k) { return k * 0x9E3779B1u; };
+  for (uint32_t k = 0; k < kContexts; ++k) {
+    const uint32_t first = firstKey(k), second = k & 7;
+    ASSERT_EQ(ContextTable_Find(rig.table, first, second, ContextTable_Hash(first, second)), nullptr) << k;
+    rig.Teach({k & 0xFF}, first, second);
+    ASSERT_EQ(rig.Symbols(first, second), (SymbolList{{k & 0xFF, 1}})) << k;
+  }
+  for (uint32_t k = 0; k < kContexts; ++k) {
+    const uint32_t first = firstKey(k), second = k & 7;
+    const ContextNode* c = ContextTable_Find(rig.table, first, second, ContextTable_Hash(first, second));
+    ASSERT_NE(c, nullptr) << k;
+    EXPECT_EQ(c->firstKey, first);
+    EXPECT_EQ(c->secondKey, second);
+    EXPECT_EQ(ContextTable_Find(rig.table, first, second + 8), nullptr) << k;
+  }
+  EXPECT_EQ(rig.table->contextIndex.count, kContexts);
+  EXPECT_EQ(rig.table->errorCode, 0);
+}
+
 TEST(ContextTable, OneSymbolContextCodesWithEscapeCountOneAndKeepsItsEscapeCount) {
   ArithEncoder enc;
   TableRig rig(enc.arith(), 5);

@@ -14,27 +14,41 @@ constexpr int ChainOrder(int i) { return i < kChainLength ? kChainOrders[i] : 0;
 constexpr int32_t kOrder0P = 64;
 constexpr int32_t kOrder0E = 32;
 
-// Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
-// above every non-negative one and 0 below all; a strict comparison keeps ties at the higher
-// order, met first.
-int ChooseEntryIndex(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
-  // The six lookups are asked for together, slots first and then records, so that their
-  // memory latencies overlap.
+// The keys of the context of every order of the chain for one byte, and their hashes.
+struct ChainContexts {
+  uint32_t firstKeys[kChainLength];
+  uint32_t secondKeys[kChainLength];
   uint32_t hashes[kChainLength];
+};
+
+// Computes the chain's keys and asks for the index slots of its six lookups, so that their
+// memory latencies overlap each other and whatever runs before the lookups.
+ChainContexts LocateChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2) {
+  ChainContexts chain;
   for (int i = 0; i < kChainLength; ++i) {
     const int order = ChainOrder(i);
-    hashes[i] = ContextTable_Hash(ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
-    ContextTable_PrefetchSlot(coder->tables[order], hashes[i]);
+    chain.firstKeys[i] = ContextFirstKey(order, cntx1);
+    chain.secondKeys[i] = ContextSecondKey(order, cntx2);
+    chain.hashes[i] = ContextTable_Hash(chain.firstKeys[i], chain.secondKeys[i]);
+    ContextTable_PrefetchSlot(coder->tables[order], chain.hashes[i]);
   }
-  for (int i = 0; i < kChainLength; ++i) ContextTable_PrefetchRecord(coder->tables[ChainOrder(i)], hashes[i]);
-  int bestIndex = 0;
+  return chain;
+}
+
+// Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
+// above every non-negative one and 0 below all; ties go to the higher order. Asking only
+// looks, so the orders are scored lowest first: their records are the likeliest at hand, and
+// meanwhile those of the higher orders arrive.
+int ChooseEntryIndex(const PPMcoder* coder, const ChainContexts& chain, LOE_ScoreFn score) {
+  // The records of the six lookups are asked for together, once their slots have arrived.
+  for (int i = 0; i < kChainLength; ++i) ContextTable_PrefetchRecord(coder->tables[ChainOrder(i)], chain.hashes[i]);
+  int bestIndex = kChainLength - 1;
   uint32_t bestScore = 0;
-  for (int i = 0; i < kChainLength; ++i) {
-    const int order = ChainOrder(i);
+  for (int i = kChainLength - 1; i >= 0; --i) {
     const LOE_Inputs in =
-        LOE_ScoreContext(coder->tables[order], ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
+        LOE_ScoreContext(coder->tables[ChainOrder(i)], chain.firstKeys[i], chain.secondKeys[i], chain.hashes[i]);
     const uint32_t s = score(in.P, in.E, coder->weights);
-    if (i == 0 || s > bestScore) {
+    if (i == kChainLength - 1 || s >= bestScore) {
       bestIndex = i;
       bestScore = s;
     }
@@ -55,16 +69,17 @@ void UpdateSkippedOrders(PPMcoder* coder, int entryIndex, uint32_t symbol, uint3
 }  // namespace
 
 int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
-  return ChainOrder(ChooseEntryIndex(coder, cntx1, cntx2, score));
+  return ChainOrder(ChooseEntryIndex(coder, LocateChain(coder, cntx1, cntx2), score));
 }
 
 void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,
                 LOE_ScoreFn score) {
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
+  const ChainContexts chain = LocateChain(coder, cntx1, cntx2);
   if (MatchModel_Encode(coder->match, symbol, pos, exclusion) != 0) return;
 
-  const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
+  const int entryIndex = ChooseEntryIndex(coder, chain, score);
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
     const int order = ChainOrder(i);
@@ -81,9 +96,10 @@ uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
   uint32_t symbol = 0;
+  const ChainContexts chain = LocateChain(coder, cntx1, cntx2);
   if (MatchModel_Decode(coder->match, &symbol, pos, exclusion) != 0) return symbol;
 
-  const int entryIndex = ChooseEntryIndex(coder, cntx1, cntx2, score);
+  const int entryIndex = ChooseEntryIndex(coder, chain, score);
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
     const int order = ChainOrder(i);

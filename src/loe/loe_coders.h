@@ -19,6 +19,8 @@ struct LOE_Inputs {
 };
 
 LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
+// The same, given the keys' ContextTable_Hash.
+LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash);
 int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t total, uint32_t numSymbols,
                        uint32_t firstKey);
 // The entry order 8, 5, 4, 3, 2, 1 or 0 for the current byte.

@@ -23,7 +23,11 @@ int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t
 }
 
 LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const ContextNode* context = ContextTable_Find(table, firstKey, secondKey);
+  return LOE_ScoreContext(table, firstKey, secondKey, ContextTable_Hash(firstKey, secondKey));
+}
+
+LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
+  const ContextNode* context = ContextTable_Find(table, firstKey, secondKey, hash);
   if (context == nullptr) return kMissingContext;
 
   const uint32_t numSymbols = context->numSymbols;

@@ -15,34 +15,54 @@ constexpr uint32_t kUpdateEscapeLimit = 11;
 constexpr uint32_t kNoSymbol = 0x10000;
 constexpr uint32_t kInitialIndexSlots = 1024;
 
+// The table's pool has blocks of kPoolBlockItems records.
 inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
-  return MemPool_Item<ContextNode>(table->contextPool, h);
+  return MemPool_StandardItem<ContextNode>(table->contextPool, h);
 }
 
 inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return ContextTable_Hash(firstKey, secondKey); }
 
-// A byte looks up the same context several times (scoring, coding, updating); the last one
-// found is remembered. Contexts are never removed or moved, so a remembered handle stays valid.
-PoolHandle FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  if (table->lastContext != kNoItem && table->lastFirstKey == firstKey && table->lastSecondKey == secondKey)
-    return table->lastContext;
-  const PoolHandle found = TaggedIndex_Find(&table->contextIndex, ContextHash(firstKey, secondKey), [&](PoolHandle h) {
-    const ContextNode* context = ContextAt(table, h);
-    return context->firstKey == firstKey && context->secondKey == secondKey;
+// A byte looks up the same context several times (scoring, coding, updating); the last lookup
+// is remembered, found or not, with its hash. Contexts are never removed or moved, so a
+// remembered record stays valid; a missing context stays missing until AcquireContext creates
+// it, which then remembers it.
+inline bool Remembers(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  const ContextLookup& last = table->lastLookup;
+  return last.done && last.firstKey == firstKey && last.secondKey == secondKey;
+}
+
+// Searches the index and remembers the outcome.
+ContextNode* LookUp(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
+  ContextNode* found = nullptr;
+  TaggedIndex_Find(&table->contextIndex, hash, [&](PoolHandle h) {
+    ContextNode* context = ContextAt(table, h);
+    if (context->firstKey != firstKey || context->secondKey != secondKey) return false;
+    found = context;
+    return true;
   });
-  if (found != kNoItem) {
-    table->lastContext = found;
-    table->lastFirstKey = firstKey;
-    table->lastSecondKey = secondKey;
-  }
+  table->lastLookup = {true, firstKey, secondKey, hash, found};
   return found;
 }
 
+// Both leave this lookup in lastLookup.
+inline ContextNode* FindHashed(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
+  if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
+  return LookUp(table, firstKey, secondKey, hash);
+}
+inline ContextNode* FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
+  return LookUp(table, firstKey, secondKey, ContextHash(firstKey, secondKey));
+}
+
+// Growing reads the keys of every record, in the index's order: each is asked for ahead.
 bool ReserveIndex(ContextTable* table) {
-  return TaggedIndex_Reserve(&table->contextIndex, [&](PoolHandle h) {
-    const ContextNode* context = ContextAt(table, h);
-    return ContextHash(context->firstKey, context->secondKey);
-  });
+  return TaggedIndex_Reserve(
+      &table->contextIndex,
+      [&](PoolHandle h) {
+        const ContextNode* context = ContextAt(table, h);
+        return ContextHash(context->firstKey, context->secondKey);
+      },
+      [&](PoolHandle h) { __builtin_prefetch(ContextAt(table, h)); });
 }
 
 inline void NoteCount(ContextNode* context, uint32_t count) {
@@ -91,8 +111,8 @@ void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool 
 ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t symbol,
                             bool pending, bool* created) {
   *created = false;
-  const PoolHandle found = FindContext(table, firstKey, secondKey);
-  if (found != kNoItem) return ContextAt(table, found);
+  ContextNode* found = FindContext(table, firstKey, secondKey);
+  if (found != nullptr) return found;
   // The index has room and the record is taken before anything is linked, so a failure
   // leaves the table as it was. Records are never returned, so the new one is the count + 1st,
   // below the index's capacity.
@@ -110,7 +130,9 @@ ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t sec
   context->maxCount = 1;
   context->inlineSymbols[0] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
   if (pending) table->pendingContext = context;
-  TaggedIndex_Insert(&table->contextIndex, ContextHash(firstKey, secondKey), c);
+  // The lookup above left the keys' hash in lastLookup.
+  TaggedIndex_Insert(&table->contextIndex, table->lastLookup.hash, c);
+  table->lastLookup.context = context;
   *created = true;
   return context;
 }
@@ -440,6 +462,10 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
 }
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const PoolHandle context = FindContext(table, firstKey, secondKey);
-  return context == kNoItem ? nullptr : ContextAt(table, context);
+  return FindContext(table, firstKey, secondKey);
+}
+
+const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
+                                     uint32_t hash) {
+  return FindHashed(table, firstKey, secondKey, hash);
 }

@@ -44,6 +44,15 @@ struct ContextPools {
   SymbolArrays arrays;
 };
 
+// A lookup of the context of two keys and its outcome.
+struct ContextLookup {
+  bool done;  // false until the first lookup
+  uint32_t firstKey;
+  uint32_t secondKey;
+  uint32_t hash;
+  ContextNode* context;  // null: missing
+};
+
 struct ContextTable {
   int32_t errorCode;          // 0, or 9 / 3 / 4 (see ContextTable_*)
   int32_t order;
@@ -55,10 +64,8 @@ struct ContextTable {
   const ReportSink* report;   // not owned; null: silent
   MemPool* contextPool;       // the table's ContextNodes, never freed once indexed
   TaggedIndex contextIndex;   // ContextNodes by both keys
-  // The context found last, and its keys: a lookup cache that changes nothing observable.
-  mutable PoolHandle lastContext;
-  mutable uint32_t lastFirstKey;
-  mutable uint32_t lastSecondKey;
+  // The last lookup, found or not: a cache that changes nothing observable.
+  mutable ContextLookup lastLookup;
 };
 
 ContextPools* ContextPools_Create();
@@ -81,8 +88,11 @@ void ContextTable_SetPending(ContextTable* table, uint32_t symbol);
 int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey);
 // Escape count to half plus one, counts halved, symbols of count 1 dropped (list order kept).
 void ContextTable_Halve(ContextTable* table, ContextNode* context);
-// The context of the two keys, or null; creates and changes nothing.
+// The context of the two keys, or null; creates and changes nothing. The second takes the
+// keys' ContextTable_Hash when the caller has it.
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
+const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
+                                     uint32_t hash);
 
 // Bytes of the table head, its context records and its index (the symbol arrays are counted
 // with the pools).
@@ -103,7 +113,7 @@ inline void ContextTable_PrefetchRecord(const ContextTable* table, uint32_t hash
     const uint32_t slot = index->slots[i];
     if (slot == 0) return;
     if ((slot & ~index->mask) == tag) {
-      __builtin_prefetch(MemPool_Item<ContextNode>(table->contextPool, slot & index->mask));
+      __builtin_prefetch(MemPool_StandardItem<ContextNode>(table->contextPool, slot & index->mask));
       return;
     }
   }

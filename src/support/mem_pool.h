@@ -53,3 +53,12 @@ inline T* MemPool_Item(const MemPool* pool, PoolHandle item) {
   const uint32_t mask = (1u << pool->blockShift) - 1;
   return reinterpret_cast<T*>(pool->blocks[index >> pool->blockShift]) + (index & mask);
 }
+
+// The same for a pool whose blocks hold kPoolBlockItems items: the block size is a constant
+// here, not read from the pool.
+template <class T>
+inline T* MemPool_StandardItem(const MemPool* pool, PoolHandle item) {
+  static_assert(sizeof(T) % 4 == 0, "pool records are whole words");
+  const uint32_t index = item - 1;
+  return reinterpret_cast<T*>(pool->blocks[index / kPoolBlockItems]) + index % kPoolBlockItems;
+}

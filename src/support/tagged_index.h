@@ -27,13 +27,17 @@ inline void TaggedIndex_Place(TaggedIndex* index, uint32_t hash, PoolHandle hand
   index->slots[i] = handle | (hash & ~index->mask);
 }
 
-// Doubles the capacity; hashOf gives the hash of a stored handle. False (index unchanged) when
-// the new slots cannot be allocated.
-template <class HashOf>
-bool TaggedIndex_Grow(TaggedIndex* index, HashOf hashOf) {
+// Doubles the capacity; hashOf gives the hash of a stored handle. askFor(handle) may ask for
+// what hashOf will read of it: it is called some slots ahead, so that those reads overlap.
+// False (index unchanged) when the new slots cannot be allocated.
+template <class HashOf, class AskFor>
+bool TaggedIndex_Grow(TaggedIndex* index, HashOf hashOf, AskFor askFor) {
+  constexpr uint32_t kAhead = 16;
   TaggedIndex grown;
   if (!HandleIndex_Init(&grown, 2 * (index->mask + 1))) return false;
   for (uint32_t i = 0; i <= index->mask; ++i) {
+    const uint32_t ahead = i + kAhead <= index->mask ? index->slots[i + kAhead] : 0;
+    if (ahead != 0) askFor(ahead & index->mask);
     const uint32_t slot = index->slots[i];
     if (slot == 0) continue;
     const PoolHandle h = slot & index->mask;
@@ -48,10 +52,14 @@ bool TaggedIndex_Grow(TaggedIndex* index, HashOf hashOf) {
 // Makes room for one more handle, growing when the index would pass three quarters full. The
 // next handle may then be as large as the new count. False when the index is too full to take
 // one and cannot grow.
+template <class HashOf, class AskFor>
+bool TaggedIndex_Reserve(TaggedIndex* index, HashOf hashOf, AskFor askFor) {
+  if (4 * (index->count + 1) <= 3 * (index->mask + 1)) return true;
+  return TaggedIndex_Grow(index, hashOf, askFor) || index->count + 1 < index->mask + 1;
+}
 template <class HashOf>
 bool TaggedIndex_Reserve(TaggedIndex* index, HashOf hashOf) {
-  if (4 * (index->count + 1) <= 3 * (index->mask + 1)) return true;
-  return TaggedIndex_Grow(index, hashOf) || index->count + 1 < index->mask + 1;
+  return TaggedIndex_Reserve(index, hashOf, [](PoolHandle) {});
 }
 
 // Adds a handle (1 .. count + 1 after a successful TaggedIndex_Reserve) whose key is absent.
