@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -306,5 +307,24 @@ TEST_P(MatchModelRules, DecoderFollowsTheEncoder) {
 
 INSTANTIATE_TEST_SUITE_P(PlainAndFast, MatchModelRules, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Fast" : "Plain"; });
+
+// The plain walk's budget: work beyond 12 per lookup over a window of lookups switches the
+// run to the fast search, even where the average since the start is still far below it
+// (200000 cheap lookups, then a run whose lists make about 10^6 work).
+TEST(MatchModelBudget, ExpensiveLookupsLateInTheRunSwitchToTheFastSearch) {
+  std::mt19937 rng(3);
+  std::string text(200000, ' ');
+  for (auto& c : text) c = static_cast<char>(rng());
+  const size_t cheap = text.size();
+  text += std::string(450, 'a');
+  Buffer data(text);
+  MatchModel* model = MatchModel_Create(nullptr, data.start());
+  ASSERT_NE(model, nullptr);
+  for (size_t i = 0; i < cheap; ++i) MatchModel_Find(model, data.at(i));
+  EXPECT_FALSE(MatchModel_UsesFastSearch(model));
+  for (size_t i = cheap; i < text.size(); ++i) MatchModel_Find(model, data.at(i));
+  EXPECT_TRUE(MatchModel_UsesFastSearch(model));
+  MatchModel_Free(model);
+}
 
 }  // namespace

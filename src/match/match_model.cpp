@@ -8,10 +8,12 @@
 namespace {
 
 constexpr uint32_t kMatchOrder = 9;
-// The plain walk may spend this much work per lookup on average (plus a start-up allowance)
-// before the run switches to the fast search; ordinary text stays far below it.
+// The plain walk may spend this much work per lookup on average (plus a start-up allowance),
+// and over every window of lookups, before the run switches to the fast search; ordinary text
+// stays far below it. The window catches inputs whose lists grow long only later on.
 constexpr uint64_t kWorkPerLookup = 12;
 constexpr uint64_t kWorkAllowance = uint64_t{1} << 20;
+constexpr uint64_t kWindowLookups = uint64_t{1} << 16;
 // A wrong prediction at this length or longer wraps minLen.
 constexpr uint32_t kWrapsOnWrong = kMinLenRange - kMatchWrongPenalty;
 
@@ -22,10 +24,13 @@ EscapeSituation PredictionSituation(const uint8_t* p, uint32_t hits) {
   return EscapeSituation{Cntx1Of(p), 1, hits + 1, 1, kMatchOrder};
 }
 
-void FreePlainWalk(MatchModelImpl* impl) {
-  FreeMem(impl->contexts);
-  impl->contexts = nullptr;
-  impl->contextBits = 0;
+// The work the plain walk may have done by the end of this lookup.
+uint64_t PlainWalkLimit(MatchModelImpl* impl) {
+  if (impl->forceFastAfter == kNeverSwitch) return UINT64_MAX;
+  if (impl->lookups % kWindowLookups == 0) impl->workAtWindow = impl->work;
+  const uint64_t overall = kWorkPerLookup * impl->lookups + kWorkAllowance;
+  const uint64_t inWindow = impl->workAtWindow + kWorkPerLookup * kWindowLookups;
+  return overall < inWindow ? overall : inWindow;
 }
 
 bool SwitchToFastSearch(MatchModel* model) {
@@ -35,7 +40,7 @@ bool SwitchToFastSearch(MatchModel* model) {
   // The plain walk's lists end here; the fast search links irregular entries afresh.
   ChunkedArray_Free(&impl->entryNext);
   MatchFastSearch_Build(impl->fast, impl, impl->lastPos);
-  FreePlainWalk(impl);
+  MatchContextSlots_Free(&impl->contexts);
   return true;
 }
 
@@ -60,13 +65,8 @@ MatchModel* MatchModel_Create(FastArith* coder, const uint8_t* bufferStart) {
   model->bufferStart = bufferStart;
   auto* impl = static_cast<MatchModelImpl*>(AllocClear(sizeof(MatchModelImpl), kAllocClearFlag));
   model->impl = impl;
-  if (impl != nullptr) {
-    impl->contextBits = kMatchContextBitsAtStart;
-    impl->contexts = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) << impl->contextBits, kAllocClearFlag));
-  }
   model->estimator = EscapeEstimator_Create(coder);
-  if (impl == nullptr || impl->contexts == nullptr ||
-      model->estimator == nullptr) {
+  if (impl == nullptr || !MatchContextSlots_Init(&impl->contexts) || model->estimator == nullptr) {
     MatchModel_Free(model);
     return nullptr;
   }
@@ -81,7 +81,7 @@ void MatchModel_Free(MatchModel* model) {
     ChunkedArray_Free(&impl->entries);
     KeyedWords_Free(&impl->hitOverflow);
     ChunkedArray_Free(&impl->entryNext);
-    FreePlainWalk(impl);
+    MatchContextSlots_Free(&impl->contexts);
     MatchFastSearch_Free(impl->fast);
     FreeMem(impl);
   }
@@ -99,8 +99,7 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p) {
   impl->lookups++;
   if (impl->fast == nullptr) {
     const bool forced = impl->forceFastAfter != 0 && impl->lookups >= impl->forceFastAfter;
-    const uint64_t limit =
-        impl->forceFastAfter == kNeverSwitch ? UINT64_MAX : kWorkPerLookup * impl->lookups + kWorkAllowance;
+    const uint64_t limit = PlainWalkLimit(impl);
     MatchFound found;
     if (!forced && MatchPlainWalk_Find(impl, model->bufferStart, p, limit, &model->errorCode, &found)) return found;
     if (!SwitchToFastSearch(model)) {
@@ -197,8 +196,7 @@ uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   const MatchModelImpl* impl = model->impl;
   uint64_t bytes = sizeof(MatchModel) + sizeof(MatchModelImpl) + ChunkedArray_BytesReserved(&impl->entries) +
                    KeyedWords_BytesReserved(&impl->hitOverflow) +
-                   ChunkedArray_BytesReserved(&impl->entryNext);
-  if (impl->contexts != nullptr) bytes += sizeof(PoolHandle) << impl->contextBits;
+                   ChunkedArray_BytesReserved(&impl->entryNext) + MatchContextSlots_BytesReserved(&impl->contexts);
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);
   return bytes;
 }

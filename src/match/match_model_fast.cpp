@@ -138,7 +138,9 @@ void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
       return;
     }
   }
-  if (fast->capped.state != 0 && !Sam_SetNewest(fast->sam, fast->capped.state, entry)) {
+  // Without repeats of 65535 bytes both states are the new leaf: one write does.
+  if (fast->capped.state != 0 && fast->capped.state != fast->cluster.state &&
+      !Sam_SetNewest(fast->sam, fast->capped.state, entry)) {
     fast->failed = 1;
     return;
   }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "match/match_context_slots.h"
 #include "match/match_model.h"
 #include "support/chunked_array.h"
 #include "support/keyed_words.h"
@@ -19,7 +20,6 @@ constexpr uint32_t kMatchContextBytes = 12;
 constexpr uint32_t kMinLenRange = 65536;
 constexpr uint32_t kAllEligibleLen = kMinLenRange - 1;
 
-constexpr uint32_t kMatchContextBitsAtStart = 12;
 constexpr uint32_t kNeverSwitch = UINT32_MAX;
 
 constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible below its maxLen
@@ -44,13 +44,10 @@ struct MatchModelImpl {
   // Per entry, the older entry of its list: of its context on the plain walk; of its
   // context's irregular entries in the fast search, made at the first of them.
   ChunkedArray<PoolHandle> entryNext;
-  // Plain walk: the newest entry of every twelve-byte context, open addressing by a hash of
-  // the bytes (read back from the buffer at the entry's position to tell contexts apart).
-  PoolHandle* contexts;
-  uint32_t contextBits;       // capacity 1 << contextBits
-  uint32_t contextCount;
+  MatchContextSlots contexts;  // plain walk: the newest entry of every twelve-byte context
   MatchFastSearch* fast;      // null until the switch
   uint64_t work;              // plain walk: entries visited plus words compared
+  uint64_t workAtWindow;      // plain walk: its work when the current window of lookups began
   uint64_t lookups;
   uint32_t lastPos;           // offset of the latest lookup (0 before the first): positions only move forward
   uint32_t forceFastAfter;    // tests: 1 + lookups done by the plain walk before the switch (0 = by budget)

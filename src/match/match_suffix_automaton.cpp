@@ -1,16 +1,33 @@
 #include "match/match_suffix_automaton.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstring>
 
 #include "support/alloc.h"
 
 namespace {
 
-// A node's record with its shape: the count of its transitions and the label of a single one.
+// Lists longer than this are searched by the library's byte search.
+constexpr uint32_t kWordScanLabels = 32;
+
+// A node's record and its shape.
 struct NodeRef {
   SamNode* node;
   uint16_t* shape;
 };
+
+// Where a transition's target is kept: a word of a block or of the root's table, or the
+// transitions word of a node record, which is only 2-byte aligned.
+using TargetSlot = uint8_t*;
+
+uint32_t LoadTarget(const uint8_t* slot) {
+  uint32_t target;
+  std::memcpy(&target, slot, 4);
+  return target;
+}
+void StoreTarget(uint8_t* slot, uint32_t target) { std::memcpy(slot, &target, 4); }
 
 // Shapes: 0 no transition; 1 + label for a single one; 255 + count for a list in a block.
 uint32_t DegreeOf(uint16_t shape) { return shape <= 256 ? (shape != 0 ? 1u : 0u) : shape - 255u; }
@@ -20,12 +37,12 @@ uint16_t ShapeOf(uint32_t degree, uint32_t label) {
 }
 
 NodeRef RefOf(const SuffixAutomaton* sam, uint32_t index) {
-  return NodeRef{ChunkedArray_At(&sam->nodes, index), ChunkedArray_At(&sam->nodeShapes, index)};
+  SamNode* node = ChunkedArray_At(&sam->nodes, index);
+  return NodeRef{node, &node->shape};
 }
 
 SamHandle NewNode(SuffixAutomaton* sam, uint32_t len) {
-  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1) ||
-      !ChunkedArray_Reserve(&sam->nodeShapes, sam->nodeCount + 1)) {
+  if (!ChunkedArray_Reserve(&sam->nodes, sam->nodeCount + 1)) {
     sam->failed = 1;
     return 0;
   }
@@ -73,25 +90,48 @@ bool ExistingNode(const SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
 // Grows a per-leaf bit array to hold leaf `leaf`.
 bool ReserveBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) { return ChunkedArray_Reserve(bits, (leaf - 1) / 32 + 1); }
 
-void SetBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
-  *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
+// The index of the first of `count` labels equal to `byte`, or `count` if none. Short lists are
+// scanned a word at a time, never past their block's labels, which fill whole 4-byte words.
+uint32_t FindLabel(const uint8_t* labels, uint32_t count, uint32_t byte) {
+  if (std::endian::native != std::endian::little || count > kWordScanLabels) {
+    const void* hit = std::memchr(labels, static_cast<int>(byte), count);
+    return hit == nullptr ? count : static_cast<uint32_t>(static_cast<const uint8_t*>(hit) - labels);
+  }
+  uint32_t i = 0;
+  for (; i + 4 < count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, labels + i, 8);
+    const uint64_t x = word ^ (byte * 0x0101010101010101u);
+    const uint64_t zero = (x - 0x0101010101010101u) & ~x & 0x8080808080808080u;
+    // The lowest flagged byte is the first equal one (flags above it may be false).
+    if (zero != 0) return std::min(count, i + static_cast<uint32_t>(__builtin_ctzll(zero)) / 8);
+  }
+  if (i < count) {
+    uint32_t word;
+    std::memcpy(&word, labels + i, 4);
+    const uint32_t x = word ^ (byte * 0x01010101u);
+    const uint32_t zero = (x - 0x01010101u) & ~x & 0x80808080u;
+    if (zero != 0) return std::min(count, i + static_cast<uint32_t>(__builtin_ctz(zero)) / 8);
+  }
+  return count;
 }
 
 // The slot of the node's transition by `byte`, or null.
-uint32_t* NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+TargetSlot NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
   const uint32_t degree = DegreeOf(*ref.shape);
-  if (degree <= 1) return degree == 1 && SingleLabelOf(*ref.shape) == byte ? &ref.node->transitions : nullptr;
+  if (degree <= 1) {
+    if (degree == 0 || SingleLabelOf(*ref.shape) != byte) return nullptr;
+    return reinterpret_cast<uint8_t*>(ref.node) + offsetof(SamNode, transitions);
+  }
   const uint32_t blockClass = SamBlocks_ClassOf(degree);
-  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions);
-  const void* hit = std::memchr(labels, static_cast<int>(byte), degree);
-  if (hit == nullptr) return nullptr;
-  return SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) +
-         (static_cast<const uint8_t*>(hit) - labels);
+  const uint32_t at = FindLabel(SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions), degree, byte);
+  if (at == degree) return nullptr;
+  return reinterpret_cast<uint8_t*>(SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) + at);
 }
 
 SamHandle NodeNext(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
-  const uint32_t* slot = NodeSlot(sam, ref, byte);
-  return slot == nullptr ? 0 : *slot;
+  const uint8_t* slot = NodeSlot(sam, ref, byte);
+  return slot == nullptr ? 0 : LoadTarget(slot);
 }
 
 // Adds a transition the node does not have yet.
@@ -140,15 +180,25 @@ void AddNext(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle tar
   AddToNode(sam, ref, byte, target);
 }
 
-// Redirects an existing transition; a leaf's implied one is solid and never redirected.
-void Redirect(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle target) {
-  if (state == sam->root) {
-    sam->rootTrans[byte] = target;
-    return;
+// A transition found for the construction: its target (0 = none) and the slot that holds it,
+// null for a leaf's implied transition, which is solid and never redirected.
+struct Arc {
+  SamHandle target;
+  TargetSlot slot;
+};
+
+Arc ArcOf(SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
+  TargetSlot slot = nullptr;
+  if (Sam_IsNode(state)) {
+    slot = NodeSlot(sam, RefOf(sam, state - kSamNodeBase), byte);
+  } else if (state == sam->root) {
+    slot = reinterpret_cast<uint8_t*>(&sam->rootTrans[byte]);
+  } else if (state < sam->leafCount && sam->text[state - 1] == byte) {
+    return Arc{state + 1, nullptr};
+  } else if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) {
+    slot = NodeSlot(sam, RefOf(sam, Sam_NodeIndexOfLeaf(sam, state)), byte);
   }
-  NodeRef ref;
-  uint32_t* slot = ExistingNode(sam, state, &ref) ? NodeSlot(sam, ref, byte) : nullptr;
-  if (slot != nullptr) *slot = target;
+  return Arc{slot == nullptr ? 0 : LoadTarget(slot), slot};
 }
 
 // Gives the new node `to` the transitions of `from`.
@@ -213,7 +263,6 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   ChunkedArray_Free(&sam->ownNewest);
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
-  ChunkedArray_Free(&sam->nodeShapes);
   SamBlocks_Free(&sam->blocks);
   FreeMem(sam);
 }
@@ -222,7 +271,6 @@ uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
   return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
          ChunkedArray_BytesReserved(&sam->ownOldest) + ChunkedArray_BytesReserved(&sam->ownNewest) +
          HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
-         ChunkedArray_BytesReserved(&sam->nodeShapes) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
 
@@ -233,11 +281,7 @@ uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
   return h - 1;
 }
 
-bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
-  if ((*Sam_LeafLink(sam, leaf) & kSamLeafHasNode) == 0 && word == leaf - 1) {
-    SetBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
-    return true;
-  }
+bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
   NodeRef ref;
   if (!NodeOfLeaf(sam, leaf, &ref)) return false;
   (oldest ? ref.node->entries : ref.node->newest) = word;
@@ -270,7 +314,8 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   } else {
     p = Sam_Link(sam, sam->last);
   }
-  while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == 0) {
+  Arc arc = {0, nullptr};
+  while (p != 0 && (arc = ArcOf(sam, p, byte)).target == 0) {
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
     } else {
@@ -281,17 +326,20 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   if (p == 0) {
     SetLink(sam, cur, sam->root);
   } else {
-    const SamHandle q = SuffixAutomaton_Next(sam, p, byte);
+    const SamHandle q = arc.target;
     if (Sam_Len(sam, p) + 1 == Sam_Len(sam, q)) {
       SetLink(sam, cur, q);
     } else {
+      // A leaf's implied transition leads to a state just one longer: the ones redirected all have slots.
       const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
       if (clone == 0) return step;
       Sam_Node(sam, clone)->link = Sam_Link(sam, q);
       CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
-      while (p != 0 && SuffixAutomaton_Next(sam, p, byte) == q) {
-        Redirect(sam, p, byte, clone);
+      while (arc.slot != nullptr && arc.target == q) {
+        StoreTarget(arc.slot, clone);
         p = Sam_Link(sam, p);
+        if (p == 0) break;
+        arc = ArcOf(sam, p, byte);
       }
       SetLink(sam, q, clone);
       SetLink(sam, cur, clone);
@@ -304,15 +352,8 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   return step;
 }
 
-void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
-  if (sam->length < tracker->depth) return;
-  // A suffix longer than any earlier repeat lies in the state of the whole prefix.
-  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
-    tracker->state = sam->last;
-    return;
-  }
+SamHandle SamTracker_Follow(const SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
   SamHandle t = SuffixAutomaton_Next(sam, tracker->state, byte);
   const SamHandle up = Sam_Link(sam, t);
-  if (Sam_Len(sam, up) >= tracker->depth) t = up;
-  tracker->state = t;
+  return Sam_Len(sam, up) >= tracker->depth ? up : t;
 }

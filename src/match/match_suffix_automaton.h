@@ -23,16 +23,21 @@ constexpr uint32_t kSamLeafHasNode = 1u << 31;
 // gains other transitions or other search words moves them to a node record, found by the
 // leaf in a small index.
 //
-// A clone, or the extra part of a leaf that gained transitions beyond its implied one. Beside
-// it, in `nodeShapes`, the count of the transitions it holds (a leaf's implied one not
-// counted) and the label of a single one.
+// A clone, or the extra part of a leaf that gained transitions beyond its implied one. Its
+// shape is the count of the transitions it holds (a leaf's implied one not counted) and the
+// label of a single one. Packed to 22 bytes: a lookup reads the shape and the transitions
+// word from the record's cache line.
+#pragma pack(push, 2)
 struct SamNode {
   uint32_t len;
   SamHandle link;       // for a leaf's node: the leaf
   uint32_t entries;     // match search: oldest entry below, or a skip mark
   uint32_t newest;      // match search: newest entry below, kept where a 65535- or 99999-byte suffix lies
   uint32_t transitions; // the target of a single transition, or the block of a list
+  uint16_t shape;
 };
+#pragma pack(pop)
+static_assert(sizeof(SamNode) == 22, "node records are packed");
 
 struct SamExtension {
   SamHandle leaf;     // the state of the new prefix
@@ -48,7 +53,6 @@ struct SuffixAutomaton {
   ChunkedArray<uint32_t> ownNewest;
   HandleIndex leafNodes;      // node number + 1 of each leaf with a node
   ChunkedArray<SamNode> nodes;
-  ChunkedArray<uint16_t> nodeShapes;
   uint32_t leafCount;   // leaves 1 .. leafCount exist
   uint32_t nodeCount;
   SamTransitionBlocks blocks;
@@ -100,8 +104,18 @@ inline uint32_t Sam_Newest(const SuffixAutomaton* sam, SamHandle state) {
   if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->newest;
   return Sam_LeafBit(&sam->ownNewest, state) ? state - 1 : 0;
 }
+inline void Sam_SetLeafBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
+  *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
+}
+// Writes a leaf's search word in its node record, made if needed; false when memory ran out.
+bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word);
 // Writes a search word; false when memory ran out for the node record a leaf may need.
-bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word);
+inline bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
+  if ((*Sam_LeafLink(sam, leaf) & kSamLeafHasNode) != 0 || word != leaf - 1)
+    return Sam_SetLeafWordInNode(sam, leaf, oldest, word);
+  Sam_SetLeafBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
+  return true;
+}
 inline bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries) {
   if (!Sam_IsNode(state)) return Sam_SetLeafWord(sam, state, true, entries);
   Sam_Node(sam, state)->entries = entries;
@@ -124,5 +138,15 @@ inline void SamTracker_NoteClone(SamTracker* tracker, const SuffixAutomaton* sam
   if (step.clone != 0 && tracker->state == step.split && Sam_Len(sam, step.clone) >= tracker->depth)
     tracker->state = step.clone;
 }
+// The tracker's next state when the prefix read so far has an earlier repeat of its last depth bytes.
+SamHandle SamTracker_Follow(const SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte);
 // After the extension by `byte` (and SamTracker_NoteClone).
-void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte);
+inline void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
+  if (sam->length < tracker->depth) return;
+  // A suffix longer than any earlier repeat lies in the state of the whole prefix.
+  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
+    tracker->state = sam->last;
+    return;
+  }
+  tracker->state = SamTracker_Follow(tracker, sam, byte);
+}

@@ -23,9 +23,10 @@ inline T* ChunkedArray_At(const ChunkedArray<T>* array, uint32_t index) {
   return array->chunks[index >> kChunkShift] + (index & (kChunkItems - 1));
 }
 
-// Makes items 0 .. count - 1 available; false when memory ran out.
+// Adds chunks (and a larger table of them) until `count` items fit; kept out of line, off
+// ChunkedArray_Reserve's common path.
 template <class T>
-bool ChunkedArray_Reserve(ChunkedArray<T>* array, uint32_t count) {
+[[gnu::noinline]] bool ChunkedArray_Grow(ChunkedArray<T>* array, uint32_t count) {
   while (static_cast<uint64_t>(array->chunkCount) << kChunkShift < count) {
     if (array->chunkCount == array->chunkCap) {
       const uint32_t cap = array->chunkCap == 0 ? 16 : 2 * array->chunkCap;
@@ -41,6 +42,12 @@ bool ChunkedArray_Reserve(ChunkedArray<T>* array, uint32_t count) {
     array->chunks[array->chunkCount++] = chunk;
   }
   return true;
+}
+
+// Makes items 0 .. count - 1 available; false when memory ran out.
+template <class T>
+inline bool ChunkedArray_Reserve(ChunkedArray<T>* array, uint32_t count) {
+  return static_cast<uint64_t>(array->chunkCount) << kChunkShift >= count || ChunkedArray_Grow(array, count);
 }
 
 template <class T>
