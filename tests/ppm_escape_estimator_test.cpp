@@ -12,8 +12,8 @@ struct EstimatorFixture {
   ArithEncoder encoder;
   EscapeEstimator* estimator = EscapeEstimator_Create(encoder.arith());
   ~EstimatorFixture() { EscapeEstimator_Free(estimator); }
-  uint16_t Escape(int k, uint32_t j) const { return estimator->see[k][j].escape; }
-  uint16_t Total(int k, uint32_t j) const { return estimator->see[k][j].total; }
+  uint16_t Escape(int k, uint32_t j) const { return EscapeEstimator_Entry(estimator, k, j).escape; }
+  uint16_t Total(int k, uint32_t j) const { return EscapeEstimator_Entry(estimator, k, j).total; }
 };
 
 TEST(EscapeEstimator, InitialEntriesFollowTheirClasses) {
@@ -103,7 +103,7 @@ TEST(EscapeEstimator, ImpliedOutcomesCodeAndLearnNothing) {
     EXPECT_EQ(EscapeEstimator_Decode(d, c.situation), c.decoded);
     EXPECT_EQ(decoder.BytesRead(), readBefore);
     EXPECT_EQ(decoder.arith()->range, 0x10000u);
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(d->see[k][1].total, 22);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(EscapeEstimator_Entry(d, k, 1).total, 22);
     EscapeEstimator_Free(d);
   }
 }
@@ -156,7 +156,7 @@ TEST(EscapeEstimator, EveryEntryKeepsTheWeightsOfItsCountsThroughLearning) {
   const uint32_t sizes[3] = {1u << 7, 1u << 15, 1u << 16};
   for (int k = 0; k < 3; ++k) {
     for (uint32_t j = 0; j < sizes[k]; ++j) {
-      const SeeEntry entry = f.estimator->see[k][j];
+      const SeeEntry entry = EscapeEstimator_Entry(f.estimator, k, j);
       const int32_t e = entry.escape, t = entry.total;
       const int32_t entropy = ReferenceXLog(t) - ReferenceXLog(e) - ReferenceXLog(t - e) + 1;
       const int32_t weight = 4096 * t / entropy;

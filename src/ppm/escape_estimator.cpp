@@ -85,7 +85,7 @@ EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituatio
   int32_t weightSum = 0;
   int32_t escapeSum = 0;
   for (int k = 0; k < kSeeTables; ++k) {
-    const SeeEntry& entry = estimator->see[k][index.entry[k]];
+    const SeeEntry entry = EscapeEstimator_Entry(estimator, k, index.entry[k]);
     weightSum += entry.weight;
     escapeSum += entry.escapeShare;
   }
@@ -99,7 +99,7 @@ EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituatio
 
 void Learn(EscapeEstimator* estimator, const SeeIndex& index, bool escape) {
   for (int k = kSeeTables - 1; k >= 0; --k) {
-    SeeEntry& entry = estimator->see[k][index.entry[k]];
+    const SeeEntry entry = EscapeEstimator_Entry(estimator, k, index.entry[k]);
     uint32_t e = entry.escape;
     uint32_t t = entry.total;
     if (escape) {
@@ -113,7 +113,7 @@ void Learn(EscapeEstimator* estimator, const SeeIndex& index, bool escape) {
       e >>= 1;
       if (e == 0) e = 1;
     }
-    entry = SeeEntry_Make(e, t);
+    estimator->see[k][index.entry[k]] = SeeEntry_Make(e, t);
   }
 }
 
@@ -137,20 +137,18 @@ EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
   estimator->coder = coder;
   // The low five bits of an index are its escape and total classes, so each entry starts from
   // an escape ratio that suits its class.
-  constexpr uint32_t kClasses = 32;
-  SeeEntry initial[kClasses];
-  for (uint32_t j = 0; j < kClasses; ++j) {
-    initial[j] = SeeEntry_Make(kInitBase + 1 + kInitStep * (j % 4),
-                               kInitBase + kInitTotalOffset + 2 + kInitStep * (j / 4));
+  for (uint32_t j = 0; j < kSeeClasses; ++j) {
+    estimator->initial[j] = SeeEntry_Make(kInitBase + 1 + kInitStep * (j % 4),
+                                          kInitBase + kInitTotalOffset + 2 + kInitStep * (j / 4));
   }
+  // Entries are left zero, which reads as the start of their class: the tables' pages are
+  // made resident only where entries learn.
   for (int k = 0; k < kSeeTables; ++k) {
-    const uint32_t entries = 1u << kTableBits[k];
-    estimator->see[k] = static_cast<SeeEntry*>(AllocClear(sizeof(SeeEntry) * entries, 0));
+    estimator->see[k] = static_cast<SeeEntry*>(AllocZeroPages(sizeof(SeeEntry) << kTableBits[k]));
     if (estimator->see[k] == nullptr) {
       EscapeEstimator_Free(estimator);
       return nullptr;
     }
-    for (uint32_t j = 0; j < entries; ++j) estimator->see[k][j] = initial[j % kClasses];
   }
   return estimator;
 }

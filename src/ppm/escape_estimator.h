@@ -21,10 +21,21 @@ struct SeeEntry {
 // An entry holding these counts.
 SeeEntry SeeEntry_Make(uint32_t escape, uint32_t total);
 
+constexpr uint32_t kSeeClasses = 32;  // escape and total classes: the low five bits of an index
+
 struct EscapeEstimator {
   FastArith* coder;             // not owned
-  SeeEntry* see[kSeeTables];    // 2^7, 2^15 and 2^16 entries
+  // 2^7, 2^15 and 2^16 entries; one still zero (weight 0, which no learnt entry has) stands
+  // for the starting entry of its class.
+  SeeEntry* see[kSeeTables];
+  SeeEntry initial[kSeeClasses];
 };
+
+// The entry at index of a table, as the estimate sees it.
+inline SeeEntry EscapeEstimator_Entry(const EscapeEstimator* estimator, int table, uint32_t index) {
+  const SeeEntry entry = estimator->see[table][index];
+  return entry.weight != 0 ? entry : estimator->initial[index % kSeeClasses];
+}
 
 // One escape decision: the context word (most recent byte lowest), the context's own escape
 // count and total, its number of non-excluded symbols and its order (9 for the match model).

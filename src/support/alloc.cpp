@@ -11,6 +11,8 @@ void* AllocClear(size_t size, uint32_t flags) {
   return block;
 }
 
+void* AllocZeroPages(size_t size) { return std::calloc(size == 0 ? 1 : size, 1); }
+
 void FreeMem(void* block) { std::free(block); }
 
 void CopyBytes(void* destination, const void* source, size_t count) {

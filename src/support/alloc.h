@@ -8,6 +8,8 @@
 constexpr uint32_t kAllocClearFlag = 1;  // bit 0: clear the block to zero
 
 void* AllocClear(size_t size, uint32_t flags);
+// A zeroed block whose fresh pages the system makes resident only once they are written.
+void* AllocZeroPages(size_t size);
 void FreeMem(void* block);
 
 void CopyBytes(void* destination, const void* source, size_t count);
