@@ -129,11 +129,6 @@ TargetSlot NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
   return reinterpret_cast<uint8_t*>(SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) + at);
 }
 
-SamHandle NodeNext(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
-  const uint8_t* slot = NodeSlot(sam, ref, byte);
-  return slot == nullptr ? 0 : LoadTarget(slot);
-}
-
 // Adds a transition the node does not have yet.
 void AddToNode(SuffixAutomaton* sam, NodeRef ref, uint32_t byte, SamHandle target) {
   SamNode* node = ref.node;
@@ -180,19 +175,20 @@ void AddNext(SuffixAutomaton* sam, SamHandle state, uint32_t byte, SamHandle tar
   AddToNode(sam, ref, byte, target);
 }
 
-// A transition found for the construction: its target (0 = none) and the slot that holds it,
-// null for a leaf's implied transition, which is solid and never redirected.
+// A transition: its target (0 = none) and the slot that holds it, null for a leaf's implied
+// transition, which is solid and never redirected. Only the construction, which holds the
+// automaton to change it, writes through the slot.
 struct Arc {
   SamHandle target;
   TargetSlot slot;
 };
 
-Arc ArcOf(SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
+Arc ArcOf(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
   TargetSlot slot = nullptr;
   if (Sam_IsNode(state)) {
     slot = NodeSlot(sam, RefOf(sam, state - kSamNodeBase), byte);
   } else if (state == sam->root) {
-    slot = reinterpret_cast<uint8_t*>(&sam->rootTrans[byte]);
+    slot = reinterpret_cast<uint8_t*>(const_cast<SamHandle*>(&sam->rootTrans[byte]));
   } else if (state < sam->leafCount && sam->text[state - 1] == byte) {
     return Arc{state + 1, nullptr};
   } else if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) {
@@ -289,11 +285,7 @@ bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, ui
 }
 
 SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
-  if (state == sam->root) return sam->rootTrans[byte];
-  if (Sam_IsNode(state)) return NodeNext(sam, RefOf(sam, state - kSamNodeBase), byte);
-  if (state < sam->leafCount && sam->text[state - 1] == byte) return state + 1;
-  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) == 0) return 0;
-  return NodeNext(sam, RefOf(sam, Sam_NodeIndexOfLeaf(sam, state)), byte);
+  return ArcOf(sam, state, byte).target;
 }
 
 SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
