@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <utility>
 #include <vector>
 
 #include "support/alloc.h"
+#include "support/block_slabs.h"
+#include "support/chunked_array.h"
 #include "support/history_pad.h"
 #include "support/ilog2.h"
 #include "support/mem_pool.h"
@@ -73,6 +78,72 @@ TEST(MemPool, FreedItemsComeBackLastFirstWithTheirContents) {
     EXPECT_EQ(MemPool_Item<uint32_t>(pool, item)[0], 1000u + static_cast<uint32_t>(i));
   }
   MemPool_Destroy(pool);
+}
+
+// Blocks of mixed sizes, taken well past the heap's share into several slabs, are word-aligned,
+// never overlap and keep what was written in them; a slab's rest too small for a block is skipped.
+TEST(BlockSlabs, BlocksPastTheHeapShareAreDistinctAndKeepTheirBytes) {
+  BlockSlabs slabs{};
+  const size_t sizes[] = {4, 92160, 16384, 40, 262144, 4096, 1536004};
+  std::vector<std::pair<uint8_t*, size_t>> blocks;
+  uint64_t taken = 0;
+  for (uint32_t i = 0; taken < kSlabbedFromBytes + 3 * kLargestSlabBytes; ++i) {
+    const size_t size = sizes[i % std::size(sizes)];
+    auto* block = static_cast<uint8_t*>(BlockSlabs_Take(&slabs, size));
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 4, 0u);
+    std::memset(block, static_cast<int>(i & 0xFF), size);
+    blocks.emplace_back(block, size);
+    taken += size;
+  }
+  EXPECT_GT(slabs.slabBytes, 0u);
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    const auto [block, size] = blocks[i];
+    ASSERT_EQ(block[0], static_cast<uint8_t>(i & 0xFF)) << i;
+    ASSERT_EQ(block[size - 1], static_cast<uint8_t>(i & 0xFF)) << i;
+  }
+  std::sort(blocks.begin(), blocks.end());
+  for (size_t i = 1; i < blocks.size(); ++i) ASSERT_LE(blocks[i - 1].first + blocks[i - 1].second, blocks[i].first);
+  BlockSlabs_Release(&slabs);
+  EXPECT_EQ(slabs.heldCount, 0u);
+}
+
+// Pools that share one source interleave their blocks in it; their items stay apart and intact,
+// and a pool destroyed before the source is released leaves the source's blocks alone.
+TEST(BlockSlabs, PoolsSharingASourceKeepTheirItemsApart) {
+  BlockSlabs shared{};
+  MemPool* a = MemPool_Create(64, 1024, 1024, &shared);
+  MemPool* b = MemPool_Create(256, 1024, 1024, &shared);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  std::vector<PoolHandle> itemsA;
+  std::vector<PoolHandle> itemsB;
+  // 8 MiB of each, so both pass the heap's share.
+  for (uint32_t i = 0; i < 32768; ++i) {
+    itemsA.push_back(MemPool_Alloc(a, true));
+    if (i % 4 == 0) itemsB.push_back(MemPool_Alloc(b, true));
+    *MemPool_Item<uint32_t>(a, itemsA.back()) = i;
+    if (i % 4 == 0) *MemPool_Item<uint32_t>(b, itemsB.back()) = ~i;
+  }
+  for (uint32_t i = 0; i < 32768; ++i) ASSERT_EQ(*MemPool_Item<uint32_t>(a, itemsA[i]), i);
+  MemPool_Destroy(a);
+  for (uint32_t i = 0; i < itemsB.size(); ++i) ASSERT_EQ(*MemPool_Item<uint32_t>(b, itemsB[i]), ~(4 * i));
+  MemPool_Destroy(b);
+  BlockSlabs_Release(&shared);
+}
+
+// A chunked array that grows into slabs keeps every item and clears each new chunk.
+TEST(ChunkedArray, ItemsSurviveGrowthIntoSlabsAndNewChunksAreClear) {
+  ChunkedArray<uint64_t> array{};
+  const uint32_t count = static_cast<uint32_t>(3 * kSlabbedFromBytes / sizeof(uint64_t));
+  for (uint32_t i = 0; i < count; ++i) {
+    ASSERT_TRUE(ChunkedArray_Reserve(&array, i + 1));
+    uint64_t* item = ChunkedArray_At(&array, i);
+    ASSERT_EQ(*item, 0u) << i;
+    *item = i * 0x9E3779B97F4A7C15u;
+  }
+  for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(*ChunkedArray_At(&array, i), i * 0x9E3779B97F4A7C15u) << i;
+  ChunkedArray_Free(&array);
 }
 
 // Records that share a home slot, with tags equal and unequal, are told apart by their keys

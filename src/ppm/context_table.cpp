@@ -233,7 +233,7 @@ inline EscapeSituation OneSymbolSituation(const ContextTable* table, uint32_t fi
 ContextPools* ContextPools_Create() {
   auto* pools = static_cast<ContextPools*>(AllocClear(sizeof(ContextPools), kAllocClearFlag));
   if (pools == nullptr) return nullptr;
-  if (!SymbolArrays_Init(&pools->arrays)) {
+  if (!SymbolArrays_Init(&pools->arrays, &pools->blocks)) {
     FreeMem(pools);
     return nullptr;
   }
@@ -243,6 +243,7 @@ ContextPools* ContextPools_Create() {
 void ContextPools_Free(ContextPools* pools) {
   if (pools == nullptr) return;
   SymbolArrays_Destroy(&pools->arrays);
+  BlockSlabs_Release(&pools->blocks);
   FreeMem(pools);
 }
 
@@ -261,7 +262,7 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
   table->pendingContext = nullptr;
   table->pools = pools;
   table->estimator = estimator;
-  table->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems);
+  table->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems, &pools->blocks);
   if (table->contextPool == nullptr || !HandleIndex_Init(&table->contextIndex, kInitialIndexSlots)) {
     ContextTable_Free(table);
     return nullptr;

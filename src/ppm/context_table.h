@@ -42,6 +42,7 @@ static_assert(sizeof(ContextNode) == 24, "a context record is three words of key
 // What all tables of one coder share: the arrays of their larger contexts.
 struct ContextPools {
   SymbolArrays arrays;
+  BlockSlabs blocks;  // of the symbol arrays and every table's context records
 };
 
 // A lookup of the context of two keys and its outcome.

@@ -35,11 +35,11 @@ uint32_t SymbolArrays_Capacity(uint32_t sizeClass) { return kCapacities[sizeClas
 
 uint32_t SymbolArrays_ClassFor(uint32_t numSymbols) { return kClassFor[numSymbols]; }
 
-bool SymbolArrays_Init(SymbolArrays* arrays) {
+bool SymbolArrays_Init(SymbolArrays* arrays, BlockSlabs* source) {
   for (MemPool*& pool : arrays->classes) pool = nullptr;
   for (uint32_t c = 0; c < kSymbolClasses; ++c) {
     const uint32_t items = BlockItems(kCapacities[c]);
-    arrays->classes[c] = MemPool_Create(static_cast<int32_t>(kCapacities[c] * sizeof(SymbolCount)), items, items);
+    arrays->classes[c] = MemPool_Create(static_cast<int32_t>(kCapacities[c] * sizeof(SymbolCount)), items, items, source);
     if (arrays->classes[c] == nullptr) {
       SymbolArrays_Destroy(arrays);
       return false;

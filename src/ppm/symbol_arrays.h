@@ -26,7 +26,7 @@ uint32_t SymbolArrays_Capacity(uint32_t sizeClass);
 uint32_t SymbolArrays_ClassFor(uint32_t numSymbols);
 
 // False (nothing reserved) when a pool could not be created.
-bool SymbolArrays_Init(SymbolArrays* arrays);
+bool SymbolArrays_Init(SymbolArrays* arrays, BlockSlabs* source);
 void SymbolArrays_Destroy(SymbolArrays* arrays);
 uint64_t SymbolArrays_BytesReserved(const SymbolArrays* arrays);
 

@@ -3,11 +3,40 @@
 #include <cstdlib>
 #include <cstring>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Asks the system to back whole 2 MiB stretches of a block with huge pages: a large table read
+// at random then costs far fewer address-translation misses. Only a hint; nothing depends on it.
+void AdviseHugePages(void* block, size_t size) {
+#if defined(MADV_HUGEPAGE)
+  const size_t whole = size / kHugePageBytes * kHugePageBytes;
+  if (whole != 0) madvise(block, whole, MADV_HUGEPAGE);
+#else
+  (void)block;
+  (void)size;
+#endif
+}
+
+}  // namespace
+
 void* AllocClear(size_t size, uint32_t flags) {
   if (size == 0) size = 4;
   size = (size + 3) & ~static_cast<size_t>(3);
-  void* block = std::malloc(size);
+  void* block = size < kHugePageBytes ? std::malloc(size) : AllocHugeAligned(size);
   if (block != nullptr && (flags & kAllocClearFlag) != 0) ClearWords(block, size / 4);
+  return block;
+}
+
+void* AllocHugeAligned(size_t size) {
+  // Whole 2 MiB units, as the aligned allocation wants; the pages past `size` are never
+  // touched and the hint leaves the last partial stretch alone, so they cost no memory.
+  const size_t units = (size + kHugePageBytes - 1) / kHugePageBytes;
+  void* block = std::aligned_alloc(kHugePageBytes, units * kHugePageBytes);
+  if (block != nullptr) AdviseHugePages(block, size);
   return block;
 }
 

@@ -1,5 +1,6 @@
 // Cleared allocation for model objects and their tables, and plain copy/clear helpers.
 // AllocClear rounds every request up to whole 4-byte words; FreeMem releases its blocks.
+// Blocks of 2 MiB or more are aligned to 2 MiB and may be backed by huge pages.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,11 @@
 
 constexpr uint32_t kAllocClearFlag = 1;  // bit 0: clear the block to zero
 
+constexpr size_t kHugePageBytes = size_t{1} << 21;
+
 void* AllocClear(size_t size, uint32_t flags);
+// An uncleared block aligned to kHugePageBytes, its whole 2 MiB stretches offered huge pages.
+void* AllocHugeAligned(size_t size);
 // A zeroed block whose fresh pages the system makes resident only once they are written.
 void* AllocZeroPages(size_t size);
 void FreeMem(void* block);

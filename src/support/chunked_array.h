@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "support/alloc.h"
+#include "support/block_slabs.h"
 
 constexpr uint32_t kChunkShift = 12;
 constexpr uint32_t kChunkItems = 1u << kChunkShift;
@@ -16,6 +17,7 @@ struct ChunkedArray {
   T** chunks;
   uint32_t chunkCount;
   uint32_t chunkCap;  // capacity of the chunk table
+  BlockSlabs storage;
 };
 
 template <class T>
@@ -37,8 +39,9 @@ template <class T>
       array->chunks = table;
       array->chunkCap = cap;
     }
-    auto* chunk = static_cast<T*>(AllocClear(sizeof(T) * kChunkItems, kAllocClearFlag));
+    auto* chunk = static_cast<T*>(BlockSlabs_Take(&array->storage, sizeof(T) * kChunkItems));
     if (chunk == nullptr) return false;
+    ClearBytes(chunk, sizeof(T) * kChunkItems);
     array->chunks[array->chunkCount++] = chunk;
   }
   return true;
@@ -52,9 +55,9 @@ inline bool ChunkedArray_Reserve(ChunkedArray<T>* array, uint32_t count) {
 
 template <class T>
 void ChunkedArray_Free(ChunkedArray<T>* array) {
-  for (uint32_t i = 0; i < array->chunkCount; ++i) FreeMem(array->chunks[i]);
+  BlockSlabs_Release(&array->storage);
   FreeMem(array->chunks);
-  *array = ChunkedArray<T>{nullptr, 0, 0};
+  *array = ChunkedArray<T>{};
 }
 
 template <class T>

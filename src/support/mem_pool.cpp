@@ -28,8 +28,8 @@ bool AddBlock(MemPool* pool) {
     pool->blockCap = newCap;
   }
   // Uncleared storage: each item is cleared when it is carved.
-  auto* storage = static_cast<uint8_t*>(
-      std::malloc(static_cast<size_t>(ItemsPerBlock(pool)) * static_cast<uint32_t>(pool->itemSize)));
+  auto* storage = static_cast<uint8_t*>(BlockSlabs_Take(
+      pool->source, static_cast<size_t>(ItemsPerBlock(pool)) * static_cast<uint32_t>(pool->itemSize)));
   if (storage == nullptr) return false;
   pool->blocks[pool->numBlocks++] = storage;
   return true;
@@ -37,10 +37,11 @@ bool AddBlock(MemPool* pool) {
 
 }  // namespace
 
-MemPool* MemPool_Create(int32_t itemSize, uint32_t firstItems, uint32_t growItems) {
+MemPool* MemPool_Create(int32_t itemSize, uint32_t firstItems, uint32_t growItems, BlockSlabs* source) {
   if (firstItems != growItems || !IsPowerOfTwo(growItems)) return nullptr;
   auto* pool = static_cast<MemPool*>(AllocClear(sizeof(MemPool), kAllocClearFlag));
   if (pool == nullptr) return nullptr;
+  pool->source = source != nullptr ? source : &pool->own;
   pool->itemSize = (itemSize - 1) / 4 * 4 + 4;
   pool->blockShift = Log2Exact(growItems);
   pool->growItems = growItems;
@@ -86,7 +87,7 @@ int MemPool_Free(MemPool* pool, PoolHandle item) {
 
 void MemPool_Destroy(MemPool* pool) {
   if (pool == nullptr) return;
-  for (uint32_t b = 0; b < pool->numBlocks; ++b) std::free(pool->blocks[b]);
+  BlockSlabs_Release(&pool->own);
   std::free(pool->blocks);
   std::free(pool->freeStack);
   FreeMem(pool);
@@ -94,7 +95,6 @@ void MemPool_Destroy(MemPool* pool) {
 
 uint64_t MemPool_BytesReserved(const MemPool* pool) {
   if (pool == nullptr) return 0;
-  return static_cast<uint64_t>(pool->numBlocks) * ItemsPerBlock(pool) *
-             static_cast<uint32_t>(pool->itemSize) +
+  return static_cast<uint64_t>(pool->numBlocks) * ItemsPerBlock(pool) * static_cast<uint32_t>(pool->itemSize) +
          static_cast<uint64_t>(pool->freeCap) * sizeof(PoolHandle);
 }

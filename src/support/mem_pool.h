@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "support/block_slabs.h"
+
 using PoolHandle = uint32_t;
 constexpr PoolHandle kNoItem = 0;
 constexpr uint32_t kPoolBlockItems = 1024;
@@ -26,10 +28,13 @@ struct MemPool {
   int32_t freeCap;        // capacity of the free stack; 16 at creation, doubled as needed
   PoolHandle* freeStack;  // returned items, reused last first
   int32_t inUse;          // items handed out minus items returned
+  BlockSlabs* source;     // where the blocks come from: `own`, or slabs shared with other pools
+  BlockSlabs own;
 };
 
-// Returns null when memory runs out or the block sizes are not one power of two.
-MemPool* MemPool_Create(int32_t itemSize, uint32_t firstItems, uint32_t growItems);
+// Returns null when memory runs out or the block sizes are not one power of two. The blocks come
+// from `source` when given (its owner releases them, after the pool), else from the pool's own.
+MemPool* MemPool_Create(int32_t itemSize, uint32_t firstItems, uint32_t growItems, BlockSlabs* source = nullptr);
 // An item fresh from a block is all zero bytes; a reused item keeps its old contents.
 PoolHandle MemPool_Alloc(MemPool* pool, bool growthAllowed);
 // Returns 1, or 0 (pool unchanged) when the free stack cannot grow.
