@@ -269,7 +269,8 @@ TEST_P(MatchModelRules, ComparisonStopsAtThePadStart) {
   MatchModel_Free(model);
 }
 
-// The decoder makes the encoder's calls and restores every byte the model coded.
+// The decoder makes the encoder's calls and restores every byte the model coded; both tell
+// afterwards whether their last call coded its byte.
 TEST_P(MatchModelRules, DecoderFollowsTheEncoder) {
   std::string text;
   for (int i = 0; i < 60; ++i) text += "the cat sat on the mat; " + std::to_string(i % 7) + " dogs ran. ";
@@ -282,6 +283,7 @@ TEST_P(MatchModelRules, DecoderFollowsTheEncoder) {
     for (size_t i = 0; i < text.size(); ++i) {
       x.Clear();
       results.push_back(MatchModel_Encode(c.model, data.at(i)[0], data.at(i), &x.set));
+      ASSERT_EQ(MatchModel_CodedLast(c.model), results.back() == -1) << "at byte " << i;
     }
     FastArithEncodeDone(c.arith);
     BitIO_Flush(c.bitio);
@@ -296,6 +298,7 @@ TEST_P(MatchModelRules, DecoderFollowsTheEncoder) {
     uint32_t symbol = 0;
     const int result = MatchModel_Decode(d.model, &symbol, decoded.at(i), &x.set);
     ASSERT_EQ(result == 1, results[i] == -1) << "at byte " << i;
+    ASSERT_EQ(MatchModel_CodedLast(d.model), result == 1) << "at byte " << i;
     if (result == 1) {
       ASSERT_EQ(symbol, static_cast<uint8_t>(text[i])) << "at byte " << i;
       ++coded;

@@ -35,6 +35,11 @@ ChainContexts LocateChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2)
   return chain;
 }
 
+// Whether the chain is located before the match model codes: then its slots arrive while the
+// match model searches. A byte the match model codes needs no chain, and after a byte it coded
+// the next is likely coded by it too, so the chain then waits until the match model has passed.
+bool LocateChainAhead(const PPMcoder* coder) { return !MatchModel_CodedLast(coder->match); }
+
 // The score of a coder-table entry, fixed at compile time so that it inlines; the routines
 // below take it or a plain LOE_ScoreFn alike.
 template <LOE_ScoreFn Score>
@@ -95,8 +100,11 @@ template <typename ScoreFn>
 void EncodeByte(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, ScoreFn score) {
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
-  const ChainContexts chain = LocateChain(coder, cntx1, cntx2);
+  const bool locateAhead = LocateChainAhead(coder);
+  ChainContexts chain;
+  if (locateAhead) chain = LocateChain(coder, cntx1, cntx2);
   if (MatchModel_Encode(coder->match, symbol, pos, exclusion) != 0) return;
+  if (!locateAhead) chain = LocateChain(coder, cntx1, cntx2);
 
   const int entryIndex = ChooseEntryIndex(coder, chain, score);
   int i = entryIndex;
@@ -116,8 +124,11 @@ uint32_t DecodeByte(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
   ExclusionSet* exclusion = coder->exclusion;
   ExclusionSet_Clear(exclusion);
   uint32_t symbol = 0;
-  const ChainContexts chain = LocateChain(coder, cntx1, cntx2);
+  const bool locateAhead = LocateChainAhead(coder);
+  ChainContexts chain;
+  if (locateAhead) chain = LocateChain(coder, cntx1, cntx2);
   if (MatchModel_Decode(coder->match, &symbol, pos, exclusion) != 0) return symbol;
+  if (!locateAhead) chain = LocateChain(coder, cntx1, cntx2);
 
   const int entryIndex = ChooseEntryIndex(coder, chain, score);
   int i = entryIndex;

@@ -151,7 +151,9 @@ void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
   }
 }
 
-int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, ExclusionSet* exclusion) {
+namespace {
+
+int EncodeWithPrediction(MatchModel* model, uint32_t symbol, const uint8_t* p, ExclusionSet* exclusion) {
   const MatchChoice choice = MatchModel_Find(model, p);
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
@@ -168,7 +170,7 @@ int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, Excl
   return 0;
 }
 
-int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, ExclusionSet* exclusion) {
+int DecodeWithPrediction(MatchModel* model, uint32_t* symbol, const uint8_t* p, ExclusionSet* exclusion) {
   const MatchChoice choice = MatchModel_Find(model, p);
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
@@ -182,6 +184,20 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
   ExclusionSet_Add(exclusion, predicted);
   MatchModel_NoteWrong(model, choice.entry, choice.length);
   return 0;
+}
+
+}  // namespace
+
+int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, ExclusionSet* exclusion) {
+  const int coded = EncodeWithPrediction(model, symbol, p, exclusion);
+  model->codedLast = coded != 0;
+  return coded;
+}
+
+int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, ExclusionSet* exclusion) {
+  const int decoded = DecodeWithPrediction(model, symbol, p, exclusion);
+  model->codedLast = decoded != 0;
+  return decoded;
 }
 
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry) { return EntryOf(model, entry)->minLen; }

@@ -22,6 +22,7 @@ struct MatchModel {
   EscapeEstimator* estimator; // owned
   const uint8_t* bufferStart; // first byte of the history pad: backward comparisons stop here
   MatchModelImpl* impl;       // owned
+  bool codedLast;             // the last Encode or Decode coded its byte by a right prediction
 };
 
 // The result of a lookup: the chosen entry's predicted byte position, its match length, and
@@ -40,6 +41,9 @@ MatchChoice MatchModel_Find(MatchModel* model, const uint8_t* p);
 int MatchModel_Encode(MatchModel* model, uint32_t symbol, const uint8_t* p, ExclusionSet* exclusion);
 // 1 with *symbol set when decoded; 0 otherwise.
 int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, ExclusionSet* exclusion);
+// Whether the last Encode or Decode coded its byte: inside a long match the next byte is
+// likely coded by the prediction as well. Only a hint for the order in which work is done.
+inline bool MatchModel_CodedLast(const MatchModel* model) { return model->codedLast; }
 
 // Inspection of an entry chosen by MatchModel_Find, for tests and reports.
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry);
