@@ -325,14 +325,15 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
       // A leaf's implied transition leads to a state just one longer: the ones redirected all have slots.
       const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
       if (clone == 0) return step;
-      Sam_Node(sam, clone)->link = Sam_Link(sam, q);
+      const SamHandle below = Sam_Link(sam, q);
+      Sam_Node(sam, clone)->link = below;
       CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
-      while (arc.slot != nullptr && arc.target == q) {
-        StoreTarget(arc.slot, clone);
-        p = Sam_Link(sam, p);
-        if (p == 0) break;
-        arc = ArcOf(sam, p, byte);
-      }
+      // The states above p whose transition by `byte` leads to q are those at least as long as
+      // q's link: the lengths end the redirection without a lookup in the first state beyond.
+      const uint32_t belowLen = Sam_Len(sam, below);
+      StoreTarget(arc.slot, clone);
+      for (p = Sam_Link(sam, p); p != 0 && Sam_Len(sam, p) >= belowLen; p = Sam_Link(sam, p))
+        StoreTarget(ArcOf(sam, p, byte).slot, clone);
       SetLink(sam, q, clone);
       SetLink(sam, cur, clone);
       step.clone = clone;
