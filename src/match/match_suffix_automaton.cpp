@@ -87,8 +87,10 @@ bool ExistingNode(const SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
   return true;
 }
 
-// Grows a per-leaf bit array to hold leaf `leaf`.
-bool ReserveBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) { return ChunkedArray_Reserve(bits, (leaf - 1) / 32 + 1); }
+// Grows the leaves' own-entry bits to hold leaf `leaf`.
+bool ReserveOwnWords(SuffixAutomaton* sam, SamHandle leaf) {
+  return ChunkedArray_Reserve(&sam->ownWords, (leaf - 1) / 32 + 1);
+}
 
 // The index of the first of `count` labels equal to `byte`, or `count` if none. Short lists are
 // scanned a word at a time, never past their block's labels, which fill whole 4-byte words.
@@ -241,8 +243,8 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   auto* sam = static_cast<SuffixAutomaton*>(AllocClear(sizeof(SuffixAutomaton), kAllocClearFlag));
   if (sam == nullptr) return nullptr;
   sam->text = text;
-  if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveBit(&sam->ownOldest, 1) ||
-      !ReserveBit(&sam->ownNewest, 1) || !HandleIndex_Init(&sam->leafNodes, 64)) {
+  if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveOwnWords(sam, 1) ||
+      !HandleIndex_Init(&sam->leafNodes, 64)) {
     SuffixAutomaton_Free(sam);
     return nullptr;
   }
@@ -255,8 +257,7 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
 void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   if (sam == nullptr) return;
   ChunkedArray_Free(&sam->leafLinks);
-  ChunkedArray_Free(&sam->ownOldest);
-  ChunkedArray_Free(&sam->ownNewest);
+  ChunkedArray_Free(&sam->ownWords);
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
   SamBlocks_Free(&sam->blocks);
@@ -265,7 +266,7 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
 
 uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
   return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
-         ChunkedArray_BytesReserved(&sam->ownOldest) + ChunkedArray_BytesReserved(&sam->ownNewest) +
+         ChunkedArray_BytesReserved(&sam->ownWords) +
          HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
@@ -291,8 +292,7 @@ SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint
 SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   SamExtension step = {0, 0, 0};
   const uint32_t byte = sam->text[sam->length];
-  if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveBit(&sam->ownOldest, sam->length + 2) ||
-      !ReserveBit(&sam->ownNewest, sam->length + 2)) {
+  if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveOwnWords(sam, sam->length + 2)) {
     sam->failed = 1;
     return step;
   }
