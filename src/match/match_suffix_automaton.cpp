@@ -237,6 +237,37 @@ void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
   }
 }
 
+// Asks for the record of `state`, whose len is read first. The helpers that only ask for lines
+// are inlined by force: a call left standing is taken as free of effects and dropped.
+[[gnu::always_inline]] inline void PrefetchRecord(const SuffixAutomaton* sam, SamHandle state) {
+  if (!Sam_IsNode(state)) return;
+  const auto* record = reinterpret_cast<const uint8_t*>(Sam_Node(sam, state));
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + sizeof(SamNode) - 1);
+}
+
+// The next extension starts with the transition of `from` by the byte still to come. When
+// `from` has a single transition its target is known: a node's record is read for its len; a
+// leaf is split (the match continuing), and its link's len decides the redirection.
+[[gnu::always_inline]] inline void PrefetchNextStep(const SuffixAutomaton* sam, SamHandle from) {
+  if (!Sam_IsNode(from)) return;
+  const SamNode* node = Sam_Node(sam, from);
+  const uint32_t degree = DegreeOf(node->shape);
+  if (degree > 1) {
+    __builtin_prefetch(SamBlocks_Labels(&sam->blocks, SamBlocks_ClassOf(degree), node->transitions));
+    return;
+  }
+  if (degree == 0) return;
+  const SamHandle target = node->transitions;
+  PrefetchRecord(sam, Sam_IsNode(target) ? target : Sam_Link(sam, target));
+}
+
+// A walk up from a node that lacks the transition reads its link's record next, and so does
+// the redirection after a split below it.
+[[gnu::always_inline]] inline void PrefetchLinkOf(const SuffixAutomaton* sam, SamHandle state) {
+  if (Sam_IsNode(state)) PrefetchRecord(sam, Sam_Node(sam, state)->link);
+}
+
 }  // namespace
 
 SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
@@ -307,7 +338,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
     p = Sam_Link(sam, sam->last);
   }
   Arc arc = {0, nullptr};
-  while (p != 0 && (arc = ArcOf(sam, p, byte)).target == 0) {
+  while (p != 0 && (PrefetchLinkOf(sam, p), arc = ArcOf(sam, p, byte)).target == 0) {
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
     } else {
@@ -342,6 +373,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   }
   sam->last = cur;
   sam->length++;
+  PrefetchNextStep(sam, Sam_Link(sam, cur));
   return step;
 }
 
