@@ -87,8 +87,10 @@ bool ExistingNode(const SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
   return true;
 }
 
-// Grows a per-leaf bit array to hold leaf `leaf`.
-bool ReserveBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) { return ChunkedArray_Reserve(bits, (leaf - 1) / 32 + 1); }
+// Grows the leaves' own-entry bits to hold leaf `leaf`.
+bool ReserveOwnWords(SuffixAutomaton* sam, SamHandle leaf) {
+  return ChunkedArray_Reserve(&sam->ownWords, (leaf - 1) / 32 + 1);
+}
 
 // The index of the first of `count` labels equal to `byte`, or `count` if none. Short lists are
 // scanned a word at a time, never past their block's labels, which fill whole 4-byte words.
@@ -235,14 +237,45 @@ void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
   }
 }
 
+// Asks for the record of `state`, whose len is read first. The helpers that only ask for lines
+// are inlined by force: a call left standing is taken as free of effects and dropped.
+[[gnu::always_inline]] inline void PrefetchRecord(const SuffixAutomaton* sam, SamHandle state) {
+  if (!Sam_IsNode(state)) return;
+  const auto* record = reinterpret_cast<const uint8_t*>(Sam_Node(sam, state));
+  __builtin_prefetch(record);
+  __builtin_prefetch(record + sizeof(SamNode) - 1);
+}
+
+// The next extension starts with the transition of `from` by the byte still to come. When
+// `from` has a single transition its target is known: a node's record is read for its len; a
+// leaf is split (the match continuing), and its link's len decides the redirection.
+[[gnu::always_inline]] inline void PrefetchNextStep(const SuffixAutomaton* sam, SamHandle from) {
+  if (!Sam_IsNode(from)) return;
+  const SamNode* node = Sam_Node(sam, from);
+  const uint32_t degree = DegreeOf(node->shape);
+  if (degree > 1) {
+    __builtin_prefetch(SamBlocks_Labels(&sam->blocks, SamBlocks_ClassOf(degree), node->transitions));
+    return;
+  }
+  if (degree == 0) return;
+  const SamHandle target = node->transitions;
+  PrefetchRecord(sam, Sam_IsNode(target) ? target : Sam_Link(sam, target));
+}
+
+// A walk up from a node that lacks the transition reads its link's record next, and so does
+// the redirection after a split below it.
+[[gnu::always_inline]] inline void PrefetchLinkOf(const SuffixAutomaton* sam, SamHandle state) {
+  if (Sam_IsNode(state)) PrefetchRecord(sam, Sam_Node(sam, state)->link);
+}
+
 }  // namespace
 
 SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   auto* sam = static_cast<SuffixAutomaton*>(AllocClear(sizeof(SuffixAutomaton), kAllocClearFlag));
   if (sam == nullptr) return nullptr;
   sam->text = text;
-  if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveBit(&sam->ownOldest, 1) ||
-      !ReserveBit(&sam->ownNewest, 1) || !HandleIndex_Init(&sam->leafNodes, 64)) {
+  if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveOwnWords(sam, 1) ||
+      !HandleIndex_Init(&sam->leafNodes, 64)) {
     SuffixAutomaton_Free(sam);
     return nullptr;
   }
@@ -255,8 +288,7 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
 void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   if (sam == nullptr) return;
   ChunkedArray_Free(&sam->leafLinks);
-  ChunkedArray_Free(&sam->ownOldest);
-  ChunkedArray_Free(&sam->ownNewest);
+  ChunkedArray_Free(&sam->ownWords);
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
   SamBlocks_Free(&sam->blocks);
@@ -265,7 +297,7 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
 
 uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
   return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
-         ChunkedArray_BytesReserved(&sam->ownOldest) + ChunkedArray_BytesReserved(&sam->ownNewest) +
+         ChunkedArray_BytesReserved(&sam->ownWords) +
          HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
@@ -291,8 +323,7 @@ SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint
 SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   SamExtension step = {0, 0, 0};
   const uint32_t byte = sam->text[sam->length];
-  if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveBit(&sam->ownOldest, sam->length + 2) ||
-      !ReserveBit(&sam->ownNewest, sam->length + 2)) {
+  if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveOwnWords(sam, sam->length + 2)) {
     sam->failed = 1;
     return step;
   }
@@ -307,7 +338,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
     p = Sam_Link(sam, sam->last);
   }
   Arc arc = {0, nullptr};
-  while (p != 0 && (arc = ArcOf(sam, p, byte)).target == 0) {
+  while (p != 0 && (PrefetchLinkOf(sam, p), arc = ArcOf(sam, p, byte)).target == 0) {
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
     } else {
@@ -325,14 +356,15 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
       // A leaf's implied transition leads to a state just one longer: the ones redirected all have slots.
       const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
       if (clone == 0) return step;
-      Sam_Node(sam, clone)->link = Sam_Link(sam, q);
+      const SamHandle below = Sam_Link(sam, q);
+      Sam_Node(sam, clone)->link = below;
       CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
-      while (arc.slot != nullptr && arc.target == q) {
-        StoreTarget(arc.slot, clone);
-        p = Sam_Link(sam, p);
-        if (p == 0) break;
-        arc = ArcOf(sam, p, byte);
-      }
+      // The states above p whose transition by `byte` leads to q are those at least as long as
+      // q's link: the lengths end the redirection without a lookup in the first state beyond.
+      const uint32_t belowLen = Sam_Len(sam, below);
+      StoreTarget(arc.slot, clone);
+      for (p = Sam_Link(sam, p); p != 0 && Sam_Len(sam, p) >= belowLen; p = Sam_Link(sam, p))
+        StoreTarget(ArcOf(sam, p, byte).slot, clone);
       SetLink(sam, q, clone);
       SetLink(sam, cur, clone);
       step.clone = clone;
@@ -341,6 +373,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   }
   sam->last = cur;
   sam->length++;
+  PrefetchNextStep(sam, Sam_Link(sam, cur));
   return step;
 }
 

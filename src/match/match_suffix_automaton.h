@@ -39,6 +39,11 @@ struct SamNode {
 #pragma pack(pop)
 static_assert(sizeof(SamNode) == 22, "node records are packed");
 
+struct SamOwnWords {
+  uint32_t oldest;
+  uint32_t newest;
+};
+
 struct SamExtension {
   SamHandle leaf;     // the state of the new prefix
   SamHandle clone;    // 0, or a clone split off from `split`
@@ -48,9 +53,9 @@ struct SamExtension {
 struct SuffixAutomaton {
   const uint8_t* text;        // the bytes read, from the first on
   ChunkedArray<uint32_t> leafLinks;
-  // A bit per leaf without a node: its oldest (newest) entry is the one its prefix length names.
-  ChunkedArray<uint32_t> ownOldest;
-  ChunkedArray<uint32_t> ownNewest;
+  // Per 32 leaves, a bit per leaf without a node: its oldest (newest) entry is the one its
+  // prefix length names. The two words of a leaf share a cache line.
+  ChunkedArray<SamOwnWords> ownWords;
   HandleIndex leafNodes;      // node number + 1 of each leaf with a node
   ChunkedArray<SamNode> nodes;
   uint32_t leafCount;   // leaves 1 .. leafCount exist
@@ -77,8 +82,12 @@ inline uint32_t* Sam_LeafLink(const SuffixAutomaton* sam, SamHandle leaf) {
 inline SamNode* Sam_Node(const SuffixAutomaton* sam, SamHandle node) {
   return ChunkedArray_At(&sam->nodes, node - kSamNodeBase);
 }
-inline bool Sam_LeafBit(const ChunkedArray<uint32_t>* bits, SamHandle leaf) {
-  return (*ChunkedArray_At(bits, (leaf - 1) >> 5) >> ((leaf - 1) & 31) & 1) != 0;
+inline uint32_t* Sam_OwnWord(const SuffixAutomaton* sam, SamHandle leaf, bool oldest) {
+  SamOwnWords* words = ChunkedArray_At(&sam->ownWords, (leaf - 1) >> 5);
+  return oldest ? &words->oldest : &words->newest;
+}
+inline bool Sam_LeafBit(const SuffixAutomaton* sam, SamHandle leaf, bool oldest) {
+  return (*Sam_OwnWord(sam, leaf, oldest) >> ((leaf - 1) & 31) & 1) != 0;
 }
 // The node record of a leaf with kSamLeafHasNode, and its number.
 uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf);
@@ -97,15 +106,15 @@ inline SamHandle Sam_Link(const SuffixAutomaton* sam, SamHandle state) {
 inline uint32_t Sam_Entries(const SuffixAutomaton* sam, SamHandle state) {
   if (Sam_IsNode(state)) return Sam_Node(sam, state)->entries;
   if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->entries;
-  return Sam_LeafBit(&sam->ownOldest, state) ? state - 1 : 0;
+  return Sam_LeafBit(sam, state, true) ? state - 1 : 0;
 }
 inline uint32_t Sam_Newest(const SuffixAutomaton* sam, SamHandle state) {
   if (Sam_IsNode(state)) return Sam_Node(sam, state)->newest;
   if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->newest;
-  return Sam_LeafBit(&sam->ownNewest, state) ? state - 1 : 0;
+  return Sam_LeafBit(sam, state, false) ? state - 1 : 0;
 }
-inline void Sam_SetLeafBit(ChunkedArray<uint32_t>* bits, SamHandle leaf) {
-  *ChunkedArray_At(bits, (leaf - 1) >> 5) |= 1u << ((leaf - 1) & 31);
+inline void Sam_SetLeafBit(SuffixAutomaton* sam, SamHandle leaf, bool oldest) {
+  *Sam_OwnWord(sam, leaf, oldest) |= 1u << ((leaf - 1) & 31);
 }
 // Writes a leaf's search word in its node record, made if needed; false when memory ran out.
 bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word);
@@ -113,7 +122,7 @@ bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, ui
 inline bool Sam_SetLeafWord(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
   if ((*Sam_LeafLink(sam, leaf) & kSamLeafHasNode) != 0 || word != leaf - 1)
     return Sam_SetLeafWordInNode(sam, leaf, oldest, word);
-  Sam_SetLeafBit(oldest ? &sam->ownOldest : &sam->ownNewest, leaf);
+  Sam_SetLeafBit(sam, leaf, oldest);
   return true;
 }
 inline bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entries) {
