@@ -274,6 +274,10 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   auto* sam = static_cast<SuffixAutomaton*>(AllocClear(sizeof(SuffixAutomaton), kAllocClearFlag));
   if (sam == nullptr) return nullptr;
   sam->text = text;
+  sam->leafLinks.shared = &sam->storage;
+  sam->ownWords.shared = &sam->storage;
+  sam->nodes.shared = &sam->storage;
+  sam->blocks.source = &sam->storage;
   if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveOwnWords(sam, 1) ||
       !HandleIndex_Init(&sam->leafNodes, 64)) {
     SuffixAutomaton_Free(sam);
@@ -292,6 +296,7 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
   SamBlocks_Free(&sam->blocks);
+  BlockSlabs_Release(&sam->storage);
   FreeMem(sam);
 }
 

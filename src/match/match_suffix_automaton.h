@@ -61,6 +61,7 @@ struct SuffixAutomaton {
   uint32_t leafCount;   // leaves 1 .. leafCount exist
   uint32_t nodeCount;
   SamTransitionBlocks blocks;
+  BlockSlabs storage;   // of the arrays above and the transition blocks
   SamHandle root;
   SamHandle last;     // state of the whole prefix read so far
   uint32_t length;    // bytes read so far

@@ -19,7 +19,7 @@ PoolHandle SamBlocks_Alloc(SamTransitionBlocks* blocks, uint32_t blockClass) {
   MemPool*& pool = blocks->pools[blockClass];
   if (pool == nullptr) {
     const uint32_t items = BlocksPerPoolBlock(blockClass);
-    pool = MemPool_Create(static_cast<int32_t>(BlockBytes(blockClass)), items, items);
+    pool = MemPool_Create(static_cast<int32_t>(BlockBytes(blockClass)), items, items, blocks->source);
     if (pool == nullptr) return kNoItem;
   }
   return MemPool_Alloc(pool, true);

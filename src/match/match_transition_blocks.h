@@ -12,6 +12,7 @@ constexpr uint32_t kSamBlockClasses = 15;
 
 struct SamTransitionBlocks {
   MemPool* pools[kSamBlockClasses];  // one per class, made at its first block
+  BlockSlabs* source;                // of the pools' blocks, when set
 };
 
 constexpr uint32_t kSamClassSlots[kSamBlockClasses] = {2, 3, 4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};

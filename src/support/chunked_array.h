@@ -17,7 +17,8 @@ struct ChunkedArray {
   T** chunks;
   uint32_t chunkCount;
   uint32_t chunkCap;  // capacity of the chunk table
-  BlockSlabs storage;
+  BlockSlabs* shared; // when set before the first growth: the source of the chunks, released by its owner
+  BlockSlabs own;     // else the chunks come from here
 };
 
 template <class T>
@@ -39,7 +40,8 @@ template <class T>
       array->chunks = table;
       array->chunkCap = cap;
     }
-    auto* chunk = static_cast<T*>(BlockSlabs_Take(&array->storage, sizeof(T) * kChunkItems));
+    BlockSlabs* source = array->shared != nullptr ? array->shared : &array->own;
+    auto* chunk = static_cast<T*>(BlockSlabs_Take(source, sizeof(T) * kChunkItems));
     if (chunk == nullptr) return false;
     ClearBytes(chunk, sizeof(T) * kChunkItems);
     array->chunks[array->chunkCount++] = chunk;
@@ -55,9 +57,9 @@ inline bool ChunkedArray_Reserve(ChunkedArray<T>* array, uint32_t count) {
 
 template <class T>
 void ChunkedArray_Free(ChunkedArray<T>* array) {
-  BlockSlabs_Release(&array->storage);
+  BlockSlabs_Release(&array->own);
   FreeMem(array->chunks);
-  *array = ChunkedArray<T>{};
+  *array = ChunkedArray<T>{nullptr, 0, 0, array->shared, BlockSlabs{}};
 }
 
 template <class T>
