@@ -118,14 +118,16 @@ TEST(BlockSlabs, PoolsSharingASourceKeepTheirItemsApart) {
   ASSERT_NE(b, nullptr);
   std::vector<PoolHandle> itemsA;
   std::vector<PoolHandle> itemsB;
-  // 8 MiB of each, so both pass the heap's share.
-  for (uint32_t i = 0; i < 32768; ++i) {
+  // Together twice the heap's share, so that both pools carve blocks from the slabs.
+  const uint32_t count = static_cast<uint32_t>(kSlabbedFromBytes / 64);
+  for (uint32_t i = 0; i < count; ++i) {
     itemsA.push_back(MemPool_Alloc(a, true));
     if (i % 4 == 0) itemsB.push_back(MemPool_Alloc(b, true));
     *MemPool_Item<uint32_t>(a, itemsA.back()) = i;
     if (i % 4 == 0) *MemPool_Item<uint32_t>(b, itemsB.back()) = ~i;
   }
-  for (uint32_t i = 0; i < 32768; ++i) ASSERT_EQ(*MemPool_Item<uint32_t>(a, itemsA[i]), i);
+  EXPECT_GT(shared.slabBytes, 0u);
+  for (uint32_t i = 0; i < count; ++i) ASSERT_EQ(*MemPool_Item<uint32_t>(a, itemsA[i]), i);
   MemPool_Destroy(a);
   for (uint32_t i = 0; i < itemsB.size(); ++i) ASSERT_EQ(*MemPool_Item<uint32_t>(b, itemsB[i]), ~(4 * i));
   MemPool_Destroy(b);

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint64_t kSlabbedFromBytes = uint64_t{4} << 20;
+constexpr uint64_t kSlabbedFromBytes = uint64_t{16} << 20;
 constexpr size_t kLargestSlabBytes = size_t{16} << 20;
 
 struct BlockSlabs {
