@@ -2,7 +2,8 @@
 // is reused last-in first-out. Items are named by 32-bit handles (1-based, 0 = none) so that
 // model records can link each other with 4-byte fields; MemPool_At turns a handle into an
 // address. All blocks of a pool hold the same power-of-two number of items (1024 in every
-// use), which keeps that lookup a shift and a mask. Destroying a pool releases every item.
+// use), which keeps that lookup a shift and a mask. Destroying a pool releases every item; the
+// blocks of a pool that draws from a shared source go back with that source.
 #pragma once
 
 #include <cstdint>
