@@ -34,8 +34,7 @@ void* AllocClear(size_t size, uint32_t flags) {
 void* AllocHugeAligned(size_t size) {
   // Whole 2 MiB units, as the aligned allocation wants; the pages past `size` are never
   // touched and the hint leaves the last partial stretch alone, so they cost no memory.
-  const size_t units = (size + kHugePageBytes - 1) / kHugePageBytes;
-  void* block = std::aligned_alloc(kHugePageBytes, units * kHugePageBytes);
+  void* block = std::aligned_alloc(kHugePageBytes, WholeHugePages(size));
   if (block != nullptr) AdviseHugePages(block, size);
   return block;
 }

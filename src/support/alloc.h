@@ -9,6 +9,7 @@
 constexpr uint32_t kAllocClearFlag = 1;  // bit 0: clear the block to zero
 
 constexpr size_t kHugePageBytes = size_t{1} << 21;
+constexpr size_t WholeHugePages(size_t size) { return (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes; }
 
 void* AllocClear(size_t size, uint32_t flags);
 // An uncleared block aligned to kHugePageBytes, its whole 2 MiB stretches offered huge pages.

@@ -30,7 +30,7 @@ void* HeldOrFreed(BlockSlabs* slabs, void* block) {
 bool AddSlab(BlockSlabs* slabs, size_t blockSize) {
   size_t bytes = slabs->slabBytes < kHugePageBytes ? kHugePageBytes : static_cast<size_t>(slabs->slabBytes);
   if (bytes > kLargestSlabBytes) bytes = kLargestSlabBytes;
-  if (bytes < blockSize) bytes = (blockSize + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+  if (bytes < blockSize) bytes = WholeHugePages(blockSize);
   void* slab = HeldOrFreed(slabs, AllocHugeAligned(bytes));
   if (slab == nullptr) return false;
   slabs->free = static_cast<uint8_t*>(slab);
