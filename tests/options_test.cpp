@@ -1,4 +1,4 @@
-#include "program/options.h"
+#include "yurn/options.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The progress line: on a terminal it is blanked before the next line, so what the terminal
 // shows holds no tail of the figures; anywhere else the stream gets the figures as printed.
-#include "program/progress_line.h"
+#include "yurn/progress_line.h"
 
 #include <gtest/gtest.h>
 

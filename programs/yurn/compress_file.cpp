@@ -2,11 +2,11 @@
 #include <vector>
 
 #include "driver/report.h"
-#include "program/output_file.h"
-#include "program/output_guard.h"
-#include "program/progress_line.h"
-#include "program/run_paths.h"
-#include "program/run_state.h"
+#include "yurn/output_file.h"
+#include "yurn/output_guard.h"
+#include "yurn/progress_line.h"
+#include "yurn/run_paths.h"
+#include "yurn/run_state.h"
 
 void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
   const char* outputName = settings.outputName;

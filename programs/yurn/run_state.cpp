@@ -1,10 +1,10 @@
-#include "program/run_state.h"
+#include "yurn/run_state.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "program/output_file.h"
-#include "program/progress_line.h"
+#include "yurn/output_file.h"
+#include "yurn/progress_line.h"
 
 RunState gRun;
 

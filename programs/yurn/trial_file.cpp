@@ -1,5 +1,5 @@
-#include "program/run_paths.h"
-#include "program/run_state.h"
+#include "yurn/run_paths.h"
+#include "yurn/run_state.h"
 
 void RunTrialModes(const Settings& settings, const std::vector<uint8_t>& input) {
   const yurn_options options = RunOptions(settings);

@@ -1,11 +1,11 @@
-#include "program/interrupt_signals.h"
+#include "yurn/interrupt_signals.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "program/progress_line.h"
+#include "yurn/progress_line.h"
 
 namespace {
 

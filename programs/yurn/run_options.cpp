@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "program/console_report.h"
-#include "program/machine_resources.h"
-#include "program/output_file.h"
-#include "program/progress_line.h"
-#include "program/run_paths.h"
-#include "program/run_state.h"
+#include "yurn/console_report.h"
+#include "yurn/machine_resources.h"
+#include "yurn/output_file.h"
+#include "yurn/progress_line.h"
+#include "yurn/run_paths.h"
+#include "yurn/run_state.h"
 
 yurn_options RunOptions(const Settings& settings) {
   yurn_options options = ConsoleOptions();

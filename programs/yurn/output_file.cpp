@@ -1,4 +1,4 @@
-#include "program/output_file.h"
+#include "yurn/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "program/file_attributes.h"
-#include "program/file_error.h"
-#include "program/interrupt_signals.h"
-#include "program/run_state.h"
+#include "yurn/file_attributes.h"
+#include "yurn/file_error.h"
+#include "yurn/interrupt_signals.h"
+#include "yurn/run_state.h"
 
 namespace {
 

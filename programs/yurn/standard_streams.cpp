@@ -1,4 +1,4 @@
-#include "program/standard_streams.h"
+#include "yurn/standard_streams.h"
 
 #include <fcntl.h>
 

@@ -3,6 +3,6 @@
 // decompare file; a directory; and an existing file unless -y allows replacing it.
 #pragma once
 
-#include "program/options.h"
+#include "yurn/options.h"
 
 void GuardOutputOrExit(const char* outputName, const Settings& settings, bool restoring);

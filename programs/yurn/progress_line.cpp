@@ -1,4 +1,4 @@
-#include "program/progress_line.h"
+#include "yurn/progress_line.h"
 
 #include <unistd.h>
 

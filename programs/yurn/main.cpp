@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "program/file_error.h"
-#include "program/input_file.h"
-#include "program/interrupt_signals.h"
-#include "program/options.h"
-#include "program/progress_line.h"
-#include "program/run_paths.h"
-#include "program/run_state.h"
-#include "program/standard_streams.h"
+#include "yurn/file_error.h"
+#include "yurn/input_file.h"
+#include "yurn/interrupt_signals.h"
+#include "yurn/options.h"
+#include "yurn/progress_line.h"
+#include "yurn/run_paths.h"
+#include "yurn/run_state.h"
+#include "yurn/standard_streams.h"
 #include "yurn.h"
 
 namespace {

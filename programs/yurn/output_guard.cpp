@@ -1,13 +1,13 @@
-#include "program/output_guard.h"
+#include "yurn/output_guard.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
 
-#include "program/file_error.h"
-#include "program/output_file.h"
-#include "program/run_state.h"
+#include "yurn/file_error.h"
+#include "yurn/output_file.h"
+#include "yurn/run_state.h"
 
 namespace {
 

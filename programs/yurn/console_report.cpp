@@ -1,10 +1,10 @@
-#include "program/console_report.h"
+#include "yurn/console_report.h"
 
 #include <cstdio>
 
-#include "program/output_file.h"
-#include "program/progress_line.h"
-#include "program/run_state.h"
+#include "yurn/output_file.h"
+#include "yurn/progress_line.h"
+#include "yurn/run_state.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "program/input_file.h"
+#include "yurn/input_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "program/file_error.h"
-#include "program/run_state.h"
+#include "yurn/file_error.h"
+#include "yurn/run_state.h"
 
 namespace {
 

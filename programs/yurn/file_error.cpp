@@ -1,9 +1,9 @@
-#include "program/file_error.h"
+#include "yurn/file_error.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "program/progress_line.h"
+#include "yurn/progress_line.h"
 
 bool IsStandardStream(const char* name) { return std::strcmp(name, kStandardStreamName) == 0; }
 

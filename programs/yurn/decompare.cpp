@@ -1,9 +1,9 @@
-#include "program/decompare.h"
+#include "yurn/decompare.h"
 
 #include <vector>
 
-#include "program/input_file.h"
-#include "program/run_state.h"
+#include "yurn/input_file.h"
+#include "yurn/run_state.h"
 #include "runtrans/run_transform.h"
 
 namespace {

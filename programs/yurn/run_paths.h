@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "program/options.h"
+#include "yurn/options.h"
 #include "yurn.h"
 
 constexpr const char* kDefaultEncodedName = "r:\\yurn.enc";

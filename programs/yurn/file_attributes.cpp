@@ -1,4 +1,4 @@
-#include "program/file_attributes.h"
+#include "yurn/file_attributes.h"
 
 #include <sys/stat.h>
 

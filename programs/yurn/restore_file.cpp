@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "driver/report.h"
-#include "program/decompare.h"
-#include "program/output_file.h"
-#include "program/output_guard.h"
-#include "program/progress_line.h"
-#include "program/run_paths.h"
-#include "program/run_state.h"
+#include "yurn/decompare.h"
+#include "yurn/output_file.h"
+#include "yurn/output_guard.h"
+#include "yurn/progress_line.h"
+#include "yurn/run_paths.h"
+#include "yurn/run_state.h"
 
 namespace {
 

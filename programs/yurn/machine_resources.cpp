@@ -1,4 +1,4 @@
-#include "program/machine_resources.h"
+#include "yurn/machine_resources.h"
 
 #include <sched.h>
 #include <unistd.h>
