@@ -16,40 +16,57 @@ struct LOE_Inputs {
   int32_t E;  // probability of an escape
 };
 
+// A context never seen scores as if its best symbol had a small share and escapes were even.
+constexpr LOE_Inputs kLoeMissingContext = {32, 2048};
+
 // What scoring reads of one context, taken in two steps: the counts, and from them and an
 // estimate the inputs, so that a caller can pass over a context its counts already rule out.
 struct LOE_ContextCounts {
-  bool found;                  // false: no such context yet
-  bool loneSymbol;             // the context holds one symbol
-  uint32_t share;              // its best symbol's count / total, in units of 1/4096 (4096 alone)
-  EscapeSituation situation;   // what the estimator is asked about it
+  bool found;         // false: no such context yet
+  bool loneSymbol;    // the context holds one symbol
+  uint32_t share;     // its best symbol's count / total, in units of 1/4096 (4096 alone)
+  uint32_t escCount;  // what the estimator is asked about it
+  uint32_t total;
 };
 
-// The counts of the context of the two keys, given their ContextTable_Hash.
-inline LOE_ContextCounts LOE_CountsOf(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
-                                      uint32_t hash) {
-  const ContextNode* context = ContextTable_Find(table, firstKey, secondKey, hash);
+// The counts of a context, or of a missing one (null).
+inline LOE_ContextCounts LOE_CountsOf(const ContextNode* context) {
   if (context == nullptr) return {};
-
-  const uint32_t numSymbols = context->numSymbols;
   const uint32_t largest = context->maxCount;
-  const uint32_t order = static_cast<uint32_t>(table->order);
-  if (numSymbols == 1) {
+  if (context->numSymbols == 1) {
     // A lone symbol is judged as seen `largest` times against one escape, whatever the
     // context's own escape count has grown to.
-    return {true, true, kLoeOne, {firstKey, 1, largest + 1, 1, order}};
+    return {true, true, kLoeOne, 1, largest + 1};
   }
   // The escape count is already part of the total, and the estimator is asked about total +
   // escape count. A list emptied by halving has no best symbol: its share is 0.
   const uint32_t escapeCount = context->escapeCount;
   const uint32_t total = context->total;
   const uint32_t share = total == 0 ? 0 : largest * kLoeOne / total;
-  return {true, false, share, {firstKey, escapeCount, total + escapeCount, numSymbols, order}};
+  return {true, false, share, escapeCount, total + escapeCount};
 }
 
-// P is never above the share: the estimate only takes from it.
-LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& counts);
-// Both steps at once.
+// The chance of an escape in units of 1/4096, from the estimate of a situation.
+inline int32_t LOE_EscapeProbOf(const EscapeEstimate& estimate) {
+  if (estimate.total == 0) return 0;  // no context has a total of 0; keeps the division safe
+  return static_cast<int32_t>(estimate.escape * kLoeOne / estimate.total);
+}
+
+// The inputs of a found context whose escape decisions live at the site; the estimate made for
+// them goes to the memo. P is never above the share: the estimate only takes from it.
+inline LOE_Inputs LOE_InputsOf(const EscapeEstimator* estimator, const SeeSite& site, const LOE_ContextCounts& counts,
+                               SeeMemo* memo) {
+  const uint32_t classBits = EscapeEstimator_ClassOf(counts.escCount, counts.total);
+  const EscapeEstimate estimate = classBits != kSeeUnused ? EscapeEstimator_EstimateAt(estimator, site, classBits)
+                                                          : EscapeEstimate{counts.escCount, counts.total};
+  *memo = {classBits, estimate};
+  const int32_t E = LOE_EscapeProbOf(estimate);
+  constexpr int32_t kOne = static_cast<int32_t>(kLoeOne);
+  if (counts.loneSymbol) return {(kOne * (kOne - E)) >> 12, E};
+  return {static_cast<int32_t>((counts.share * static_cast<uint32_t>(kOne - E)) >> 12), E};
+}
+
+// Both steps at once, for the context of two keys.
 LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
 int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t total, uint32_t numSymbols,
                        uint32_t firstKey);

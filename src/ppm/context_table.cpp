@@ -15,43 +15,15 @@ constexpr uint32_t kUpdateEscapeLimit = 11;
 constexpr uint32_t kNoSymbol = 0x10000;
 constexpr uint32_t kInitialIndexSlots = 1024;
 
-// The table's pool has blocks of kPoolBlockItems records.
-inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) {
-  return MemPool_StandardItem<ContextNode>(table->contextPool, h);
-}
+inline ContextNode* ContextAt(const ContextTable* table, PoolHandle h) { return ContextTable_RecordAt(table, h); }
 
 inline uint32_t ContextHash(uint32_t firstKey, uint32_t secondKey) { return ContextTable_Hash(firstKey, secondKey); }
 
-// A byte looks up the same context several times (scoring, coding, updating); the last lookup
-// is remembered, found or not, with its hash. Contexts are never removed or moved, so a
-// remembered record stays valid; a missing context stays missing until AcquireContext creates
-// it, which then remembers it.
-inline bool Remembers(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  const ContextLookup& last = table->lastLookup;
-  return last.done && last.firstKey == firstKey && last.secondKey == secondKey;
-}
-
-// Searches the index and remembers the outcome.
-ContextNode* LookUp(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
-  ContextNode* found = nullptr;
-  TaggedIndex_Find(&table->contextIndex, hash, [&](PoolHandle h) {
-    ContextNode* context = ContextAt(table, h);
-    if (context->firstKey != firstKey || context->secondKey != secondKey) return false;
-    found = context;
-    return true;
-  });
-  table->lastLookup = {true, firstKey, secondKey, hash, found};
-  return found;
-}
-
-// Both leave this lookup in lastLookup.
-inline ContextNode* FindHashed(const ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t hash) {
-  if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
-  return LookUp(table, firstKey, secondKey, hash);
-}
-inline ContextNode* FindContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  if (Remembers(table, firstKey, secondKey)) return table->lastLookup.context;
-  return LookUp(table, firstKey, secondKey, ContextHash(firstKey, secondKey));
+// The place of two keys in the table, looked up.
+inline ContextPlace LocatedPlace(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  ContextPlace place = ContextTable_PlaceOf(table->order, firstKey, secondKey);
+  ContextTable_Locate(table, &place);
+  return place;
 }
 
 // Growing reads the keys of every record, in the index's order: each is asked for ahead.
@@ -105,34 +77,38 @@ void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool 
   NoteCount(context, 1);
 }
 
-// The context of the two keys. When it is missing it is created holding the one symbol (or
-// the pending entry), *created is set, and nothing is to be coded in it. Null when a pool
-// failed.
-ContextNode* AcquireContext(ContextTable* table, uint32_t firstKey, uint32_t secondKey, uint32_t symbol,
-                            bool pending, bool* created) {
+// The context of the place. When it is missing it is created holding the one symbol (or the
+// pending entry), entered in the place, *created is set, and nothing is to be coded in it. Null
+// when a pool failed.
+ContextNode* AcquireContext(ContextTable* table, ContextPlace* place, uint32_t symbol, bool pending, bool* created) {
   *created = false;
-  ContextNode* found = FindContext(table, firstKey, secondKey);
-  if (found != nullptr) return found;
+  if (place->context != nullptr) return place->context;
   // The index has room and the record is taken before anything is linked, so a failure
   // leaves the table as it was. Records are never returned, so the new one is the count + 1st,
   // below the index's capacity.
+  TaggedIndex* index = &table->contextIndex;
+  const uint32_t maskBefore = index->mask;
   const PoolHandle c = ReserveIndex(table) ? MemPool_Alloc(table->contextPool, true) : kNoItem;
-  if (c == kNoItem || c > table->contextIndex.mask) {
+  if (c == kNoItem || c > index->mask) {
     table->errorCode = kPoolErrorCode;
     return nullptr;
   }
   ContextNode* context = ContextAt(table, c);
-  context->firstKey = firstKey;
-  context->secondKey = secondKey;
+  context->firstKey = place->firstKey;
+  context->secondKey = place->secondKey;
   context->total = 2;
   context->escapeCount = 1;
   context->numSymbols = 1;
   context->maxCount = 1;
   context->inlineSymbols[0] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
   if (pending) table->pendingContext = context;
-  // The lookup above left the keys' hash in lastLookup.
-  TaggedIndex_Insert(&table->contextIndex, table->lastLookup.hash, c);
-  table->lastLookup.context = context;
+  // The lookup ended at the vacancy, which is still where the context goes unless the index grew.
+  if (index->mask == maskBefore) {
+    TaggedIndex_PlaceAt(index, place->vacancy, place->hash, c);
+  } else {
+    TaggedIndex_Insert(index, place->hash, c);
+  }
+  place->context = context;
   *created = true;
   return context;
 }
@@ -223,10 +199,6 @@ inline void ExcludeAll(ExclusionSet* exclusion, const SymbolCount* entries, uint
   for (uint32_t i = 0; i < n; ++i) ExclusionSet_Add(exclusion, entries[i].symbol);
 }
 
-// A one-symbol context decides its escape as if its escape count were 1.
-inline EscapeSituation OneSymbolSituation(const ContextTable* table, uint32_t firstKey, uint32_t count) {
-  return {firstKey, 1, count + 1, 1, static_cast<uint32_t>(table->order)};
-}
 
 }  // namespace
 
@@ -285,23 +257,29 @@ uint64_t ContextTable_BytesReserved(const ContextTable* table) {
 
 int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,
                         ExclusionSet* exclusion) {
+  ContextPlace place = LocatedPlace(table, firstKey, secondKey);
+  return ContextTable_EncodeAt(table, &place, symbol, exclusion);
+}
+
+int ContextTable_EncodeAt(ContextTable* table, ContextPlace* place, uint32_t symbol, ExclusionSet* exclusion,
+                          const SeeMemo* memo) {
   bool created = false;
-  ContextNode* context = AcquireContext(table, firstKey, secondKey, symbol, false, &created);
+  ContextNode* context = AcquireContext(table, place, symbol, false, &created);
   if (context == nullptr || created) return 0;
   if (context->escapeCount == 0 || context->total - context->escapeCount < 1) Report_Line(table->report, "\n\nbad 1");
 
   if (HasOneSymbol(context)) {
+    // A lone symbol decides its escape as if the escape count were 1.
     const SymbolCount only = context->inlineSymbols[0];
-    const EscapeSituation situation = OneSymbolSituation(table, firstKey, only.count);
     if (only.symbol == symbol) {
-      EscapeEstimator_Encode(table->estimator, false, situation);
+      EscapeEstimator_EncodeAt(table->estimator, false, place->site, 1, only.count + 1u, 1, memo);
       CountOnly(table, context);
       return 1;
     }
     // An excluded symbol cannot be coded here, so the escape is certain and costs nothing;
     // the counts still learn it. No threshold is tested on this path.
     if (!ExclusionSet_Contains(exclusion, only.symbol)) {
-      EscapeEstimator_Encode(table->estimator, true, situation);
+      EscapeEstimator_EncodeAt(table->estimator, true, place->site, 1, only.count + 1u, 1, memo);
       ExclusionSet_Add(exclusion, only.symbol);
     }
     context->escapeCount++;
@@ -339,15 +317,13 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
     }
   }
   const uint32_t escapeCount = context->escapeCount;
-  const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
-                                  static_cast<uint32_t>(table->order)};
   if (found != nullptr) {
-    EscapeEstimator_Encode(table->estimator, false, situation);
+    EscapeEstimator_EncodeAt(table->estimator, false, place->site, escapeCount, escapeCount + sum, candidates, memo);
     FastArithEncode(table->coder, below, below + found->count, sum);
     CountAgain(table, context, found);
     return 1;
   }
-  EscapeEstimator_Encode(table->estimator, true, situation);
+  EscapeEstimator_EncodeAt(table->estimator, true, place->site, escapeCount, escapeCount + sum, candidates, memo);
   context->escapeCount++;
   context->total++;
   if (context->escapeCount >= kCodingEscapeLimit) ContextTable_Halve(table, context);
@@ -357,15 +333,20 @@ int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey,
 
 int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey, uint32_t secondKey,
                         ExclusionSet* exclusion) {
+  ContextPlace place = LocatedPlace(table, firstKey, secondKey);
+  return ContextTable_DecodeAt(table, &place, symbol, exclusion);
+}
+
+int ContextTable_DecodeAt(ContextTable* table, ContextPlace* place, uint32_t* symbol, ExclusionSet* exclusion,
+                          const SeeMemo* memo) {
   bool created = false;
-  ContextNode* context = AcquireContext(table, firstKey, secondKey, 0, true, &created);
+  ContextNode* context = AcquireContext(table, place, 0, true, &created);
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
     const SymbolCount only = context->inlineSymbols[0];
     if (!ExclusionSet_Contains(exclusion, only.symbol)) {
-      const EscapeSituation situation = OneSymbolSituation(table, firstKey, only.count);
-      if (EscapeEstimator_Decode(table->estimator, situation) == kNoEscape) {
+      if (EscapeEstimator_DecodeAt(table->estimator, place->site, 1, only.count + 1u, 1, memo) == kNoEscape) {
         *symbol = only.symbol;
         CountOnly(table, context);
         return 1;
@@ -393,9 +374,8 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
     }
   }
   const uint32_t escapeCount = context->escapeCount;
-  const EscapeSituation situation{firstKey, escapeCount, escapeCount + sum, candidates,
-                                  static_cast<uint32_t>(table->order)};
-  if (EscapeEstimator_Decode(table->estimator, situation) == kEscape) {
+  if (EscapeEstimator_DecodeAt(table->estimator, place->site, escapeCount, escapeCount + sum, candidates, memo) ==
+      kEscape) {
     ExcludeAll(exclusion, entries, n);
     context->escapeCount++;
     context->total++;
@@ -432,8 +412,13 @@ void ContextTable_SetPending(ContextTable* table, uint32_t symbol) {
 }
 
 int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey) {
+  ContextPlace place = LocatedPlace(table, firstKey, secondKey);
+  return ContextTable_UpdateAt(table, &place, symbol);
+}
+
+int ContextTable_UpdateAt(ContextTable* table, ContextPlace* place, uint32_t symbol) {
   bool created = false;
-  ContextNode* context = AcquireContext(table, firstKey, secondKey, symbol, false, &created);
+  ContextNode* context = AcquireContext(table, place, symbol, false, &created);
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
@@ -463,10 +448,12 @@ int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey,
 }
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
-  return FindContext(table, firstKey, secondKey);
+  return ContextTable_Find(table, firstKey, secondKey, ContextHash(firstKey, secondKey));
 }
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
                                      uint32_t hash) {
-  return FindHashed(table, firstKey, secondKey, hash);
+  ContextPlace place{firstKey, secondKey, hash, nullptr, 0, {}};
+  ContextTable_Locate(table, &place);
+  return place.context;
 }

@@ -45,13 +45,16 @@ struct ContextPools {
   BlockSlabs blocks;  // of the symbol arrays and every table's context records
 };
 
-// A lookup of the context of two keys and its outcome.
-struct ContextLookup {
-  bool done;  // false until the first lookup
+// Where the context of two keys is: its keys, their hash, the context once found (null while
+// missing) and the site of its escape decisions. A byte's coder finds each context once and
+// hands its place to the steps that code in it and update it, which look nothing up again.
+struct ContextPlace {
   uint32_t firstKey;
   uint32_t secondKey;
   uint32_t hash;
-  ContextNode* context;  // null: missing
+  ContextNode* context;
+  uint32_t vacancy;  // while missing: the index slot where it goes, unless the index has grown
+  SeeSite site;
 };
 
 struct ContextTable {
@@ -65,8 +68,6 @@ struct ContextTable {
   const ReportSink* report;   // not owned; null: silent
   MemPool* contextPool;       // the table's ContextNodes, never freed once indexed
   TaggedIndex contextIndex;   // ContextNodes by both keys
-  // The last lookup, found or not: a cache that changes nothing observable.
-  mutable ContextLookup lastLookup;
 };
 
 ContextPools* ContextPools_Create();
@@ -87,6 +88,17 @@ int ContextTable_Decode(ContextTable* table, uint32_t* symbol, uint32_t firstKey
 void ContextTable_SetPending(ContextTable* table, uint32_t symbol);
 // 1 when the symbol was already present, 0 when it was added (or could not be).
 int ContextTable_Update(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey);
+
+// The same at a place this table located for the current byte (ContextTable_Locate, or
+// ContextTable_Probe and ContextTable_Settle), before anything else changed the table; a context
+// they create is entered in the place. A memo holds an estimate of the context's escape made
+// while nothing has been learnt since, to be used if this decision has its class bits.
+int ContextTable_EncodeAt(ContextTable* table, ContextPlace* place, uint32_t symbol, ExclusionSet* exclusion,
+                          const SeeMemo* memo = nullptr);
+int ContextTable_DecodeAt(ContextTable* table, ContextPlace* place, uint32_t* symbol, ExclusionSet* exclusion,
+                          const SeeMemo* memo = nullptr);
+int ContextTable_UpdateAt(ContextTable* table, ContextPlace* place, uint32_t symbol);
+
 // Escape count to half plus one, counts halved, symbols of count 1 dropped (list order kept).
 void ContextTable_Halve(ContextTable* table, ContextNode* context);
 // The context of the two keys, or null; creates and changes nothing. The second takes the
@@ -99,25 +111,50 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 // with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
 
-inline uint32_t ContextTable_Hash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
-
-// Look-ahead for a lookup to come: the first asks for the index slot of a context, the second,
-// once that slot has arrived, for the record its tag names. Neither changes anything.
-inline void ContextTable_PrefetchSlot(const ContextTable* table, uint32_t hash) {
-  __builtin_prefetch(&table->contextIndex.slots[hash & table->contextIndex.mask]);
+// A hash of two keys whose low bits (the index slot) and high bits (the tag) both depend on every
+// key bit: the halves of a 64-bit product are folded together. The first key's product is
+// shared by the orders that share that key.
+inline uint32_t ContextTable_Hash(uint32_t firstKey, uint32_t secondKey) {
+  const uint64_t product = static_cast<uint64_t>(firstKey * 0x9E3779B1u ^ secondKey) * 0xC2B2AE3D27D4EB4Full;
+  return static_cast<uint32_t>(product >> 32) ^ static_cast<uint32_t>(product);
 }
-inline void ContextTable_PrefetchRecord(const ContextTable* table, uint32_t hash) {
-  constexpr uint32_t kProbes = 4;  // a record further from its home is rare; its lookup loads it
-  const TaggedIndex* index = &table->contextIndex;
-  const uint32_t tag = hash & ~index->mask;
-  for (uint32_t k = 0, i = hash & index->mask; k < kProbes; ++k, i = (i + 1) & index->mask) {
-    const uint32_t slot = index->slots[i];
-    if (slot == 0) return;
-    if ((slot & ~index->mask) == tag) {
-      __builtin_prefetch(MemPool_StandardItem<ContextNode>(table->contextPool, slot & index->mask));
+
+// The place of the context of two keys in a table of the order, not yet looked up.
+inline ContextPlace ContextTable_PlaceOf(int32_t order, uint32_t firstKey, uint32_t secondKey) {
+  return {firstKey, secondKey, ContextTable_Hash(firstKey, secondKey), nullptr, 0,
+          EscapeEstimator_SiteOf(firstKey, static_cast<uint32_t>(order))};
+}
+
+inline ContextNode* ContextTable_RecordAt(const ContextTable* table, PoolHandle handle) {
+  return MemPool_StandardItem<ContextNode>(table->contextPool, handle);
+}
+
+// Looks the place's context up; changes nothing. A missing context's place keeps the index
+// slot where it would be entered.
+inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) {
+  const uint32_t* slots = table->contextIndex.slots;
+  const uint32_t mask = table->contextIndex.mask;
+  const uint32_t hash = place->hash;
+  for (uint32_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint32_t slot = slots[i];
+    if (slot == 0) {
+      place->context = nullptr;
+      place->vacancy = i;
       return;
     }
+    if (((slot ^ hash) & ~mask) == 0) {
+      ContextNode* context = ContextTable_RecordAt(table, slot & mask);
+      if (context->firstKey == place->firstKey && context->secondKey == place->secondKey) {
+        place->context = context;
+        return;
+      }
+    }
   }
+}
+
+// Asks for the index slot of a lookup to come; changes nothing.
+inline void ContextTable_PrefetchSlot(const ContextTable* table, uint32_t hash) {
+  __builtin_prefetch(&table->contextIndex.slots[hash & table->contextIndex.mask]);
 }
 
 // A context's entries, oldest first; the newest is at numSymbols - 1.
