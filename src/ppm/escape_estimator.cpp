@@ -1,5 +1,7 @@
 #include "ppm/escape_estimator.h"
 
+#include <array>
+
 #include "support/alloc.h"
 #include "support/ilog2.h"
 
@@ -14,35 +16,57 @@ constexpr uint32_t kEscapeTotalExtra = 1;
 constexpr uint32_t kTotalIncrement = 17;
 constexpr uint32_t kEntryLimit = 16000;
 
-// x * ILog2Round(x). Below 2^16 (every count an entry holds) that is the rounded logarithm of
-// the highest non-zero byte, plus 8 when that is the second.
+// ILog2Round of every count an entry can hold (entries never pass kEntryLimit), a byte each.
+using RoundLogTable = std::array<uint8_t, kEntryLimit + 1>;
+constexpr RoundLogTable MakeRoundLogTable() {
+  RoundLogTable table{};
+  for (uint32_t x = 0; x <= kEntryLimit; ++x) table[x] = static_cast<uint8_t>(ILog2Round(x));
+  return table;
+}
+constexpr RoundLogTable kRoundLog = MakeRoundLogTable();
+
+// x * ILog2Round(x).
 inline int32_t XLog(int32_t x) {
   const uint32_t u = static_cast<uint32_t>(x);
-  if (u >= 0x10000) [[unlikely]] return x * static_cast<int32_t>(ILog2Round(u));
-  const uint32_t high = u >> 8;
-  const uint32_t log = high != 0 ? ilog2_detail::log2RoundTable[high] + 8u : ilog2_detail::log2RoundTable[u];
-  return x * static_cast<int32_t>(log);
+  if (u > kEntryLimit) [[unlikely]] return x * static_cast<int32_t>(ILog2Round(u));
+  return x * static_cast<int32_t>(kRoundLog[u]);
+}
+
+// t times the binary entropy of e / t, in rounded logarithms; the weight favours the tables
+// whose statistics are most certain.
+inline SeeEntry MakeEntry(uint32_t escape, uint32_t total) {
+  const int32_t e = static_cast<uint16_t>(escape);
+  const int32_t t = static_cast<uint16_t>(total);
+  int32_t entropy;
+  if (e < t && t <= static_cast<int32_t>(kEntryLimit)) [[likely]] {
+    // Every entry that learns is one: e < t <= kEntryLimit, so all three are in the table.
+    entropy = t * kRoundLog[t] - e * kRoundLog[e] - (t - e) * kRoundLog[t - e] + 1;
+  } else {
+    entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
+  }
+  const int32_t weight = 4096 * t / entropy;
+  const int32_t escapeShare = static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
+                                                   static_cast<uint32_t>(t));
+  return {static_cast<uint16_t>(e), static_cast<uint16_t>(t), weight, escapeShare};
 }
 
 // Both directions learn alike: tables 2, 1 and 0 at the decision's indexes.
 void Learn(EscapeEstimator* estimator, const SeeSite& site, uint32_t classBits, bool escape) {
+  const uint32_t escapeStep = escape ? kEscapeIncrement : 0;
+  const uint32_t totalStep = escape ? kEscapeIncrement + kEscapeTotalExtra : kTotalIncrement;
+  const SeeEntry& start = estimator->initial[classBits];
+#pragma GCC unroll 3
   for (int k = kSeeTables - 1; k >= 0; --k) {
-    const uint32_t index = site.base[k] + classBits;
-    const SeeEntry entry = EscapeEstimator_Entry(estimator, k, index);
-    uint32_t e = entry.escape;
-    uint32_t t = entry.total;
-    if (escape) {
-      e = static_cast<uint16_t>(e + kEscapeIncrement);
-      t = static_cast<uint16_t>(t + kEscapeIncrement + kEscapeTotalExtra);
-    } else {
-      t = static_cast<uint16_t>(t + kTotalIncrement);
-    }
+    SeeEntry& cell = estimator->see[k][site.base[k] + classBits];
+    const SeeEntry& from = cell.weight != 0 ? cell : start;
+    uint32_t e = static_cast<uint16_t>(from.escape + escapeStep);
+    uint32_t t = static_cast<uint16_t>(from.total + totalStep);
     if (t > kEntryLimit) {
       t >>= 1;
       e >>= 1;
       if (e == 0) e = 1;
     }
-    estimator->see[k][index] = SeeEntry_Make(e, t);
+    cell = MakeEntry(e, t);
   }
 }
 
@@ -56,17 +80,7 @@ inline SeeSite SiteOf(const EscapeSituation& s) { return EscapeEstimator_SiteOf(
 
 }  // namespace
 
-SeeEntry SeeEntry_Make(uint32_t escape, uint32_t total) {
-  const int32_t e = static_cast<uint16_t>(escape);
-  const int32_t t = static_cast<uint16_t>(total);
-  // t times the binary entropy of e / t, in rounded logarithms; the weight favours the tables
-  // whose statistics are most certain.
-  const int32_t entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
-  const int32_t weight = 4096 * t / entropy;
-  const int32_t escapeShare = static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
-                                                   static_cast<uint32_t>(t));
-  return {static_cast<uint16_t>(e), static_cast<uint16_t>(t), weight, escapeShare};
-}
+SeeEntry SeeEntry_Make(uint32_t escape, uint32_t total) { return MakeEntry(escape, total); }
 
 EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
   auto* estimator = static_cast<EscapeEstimator*>(AllocClear(sizeof(EscapeEstimator), kAllocClearFlag));
