@@ -59,7 +59,7 @@ bool CannotBeat(ScoreFn, const LOE_ContextCounts&, uint32_t) {
   return false;
 }
 bool CannotBeat(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
-  return counts.share <= best && counts.share <= kLoeOne;
+  return LOE_ShareAtMost(counts, best < kLoeOne ? best : kLoeOne);
 }
 
 // Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
@@ -70,6 +70,7 @@ template <typename ScoreFn>
 int ChooseEntryIndex(const PPMcoder* coder, ChainContexts* chain, ScoreFn score) {
   int bestIndex = 0;
   uint32_t bestScore = 0;
+#pragma GCC unroll 6
   for (int i = 0; i < kChainLength; ++i) {
     chain->memos[i].classBits = kSeeUnused;
     const LOE_ContextCounts counts = LOE_CountsOf(chain->places[i].context);

@@ -24,7 +24,8 @@ constexpr LOE_Inputs kLoeMissingContext = {32, 2048};
 struct LOE_ContextCounts {
   bool found;         // false: no such context yet
   bool loneSymbol;    // the context holds one symbol
-  uint32_t share;     // its best symbol's count / total, in units of 1/4096 (4096 alone)
+  uint32_t largest;   // its best symbol's count (0 when its list was emptied by halving)
+  uint32_t ownTotal;  // its total, escapes included
   uint32_t escCount;  // what the estimator is asked about it
   uint32_t total;
 };
@@ -33,17 +34,30 @@ struct LOE_ContextCounts {
 inline LOE_ContextCounts LOE_CountsOf(const ContextNode* context) {
   if (context == nullptr) return {};
   const uint32_t largest = context->maxCount;
+  const uint32_t total = context->total;
   if (context->numSymbols == 1) {
     // A lone symbol is judged as seen `largest` times against one escape, whatever the
     // context's own escape count has grown to.
-    return {true, true, kLoeOne, 1, largest + 1};
+    return {true, true, largest, total, 1, largest + 1};
   }
   // The escape count is already part of the total, and the estimator is asked about total +
-  // escape count. A list emptied by halving has no best symbol: its share is 0.
+  // escape count.
   const uint32_t escapeCount = context->escapeCount;
-  const uint32_t total = context->total;
-  const uint32_t share = total == 0 ? 0 : largest * kLoeOne / total;
-  return {true, false, share, escapeCount, total + escapeCount};
+  return {true, false, largest, total, escapeCount, total + escapeCount};
+}
+
+// The best symbol's count over the total, in units of 1/4096: 4096 for a lone symbol, 0 for a
+// list emptied by halving, which has no best symbol.
+inline uint32_t LOE_ShareOf(const LOE_ContextCounts& counts) {
+  if (counts.loneSymbol) return kLoeOne;
+  return counts.ownTotal == 0 ? 0 : counts.largest * kLoeOne / counts.ownTotal;
+}
+
+// Whether the share is at most a bound of 0..4096, without the division: floor(a / b) <= c
+// exactly when a < (c + 1) * b.
+inline bool LOE_ShareAtMost(const LOE_ContextCounts& counts, uint32_t bound) {
+  if (counts.loneSymbol) return bound >= kLoeOne;
+  return counts.largest * kLoeOne < (bound + 1) * counts.ownTotal || counts.ownTotal == 0;
 }
 
 // The chance of an escape in units of 1/4096, from the estimate of a situation.
@@ -63,7 +77,7 @@ inline LOE_Inputs LOE_InputsOf(const EscapeEstimator* estimator, const SeeSite& 
   const int32_t E = LOE_EscapeProbOf(estimate);
   constexpr int32_t kOne = static_cast<int32_t>(kLoeOne);
   if (counts.loneSymbol) return {(kOne * (kOne - E)) >> 12, E};
-  return {static_cast<int32_t>((counts.share * static_cast<uint32_t>(kOne - E)) >> 12), E};
+  return {static_cast<int32_t>((LOE_ShareOf(counts) * static_cast<uint32_t>(kOne - E)) >> 12), E};
 }
 
 // Both steps at once, for the context of two keys.
