@@ -24,30 +24,33 @@ constexpr LOE_Inputs kLoeMissingContext = {32, 2048};
 struct LOE_ContextCounts {
   bool found;         // false: no such context yet
   bool loneSymbol;    // the context holds one symbol
-  uint32_t largest;   // its best symbol's count (0 when its list was emptied by halving)
+  uint32_t largest;   // its best symbol's count (0 when halving left it none)
   uint32_t ownTotal;  // its total, escapes included
   uint32_t escCount;  // what the estimator is asked about it
   uint32_t total;
 };
 
-// The counts of a context, or of a missing one (null).
-inline LOE_ContextCounts LOE_CountsOf(const ContextNode* context) {
+// The counts of a context of the table, or of a missing one (null).
+inline LOE_ContextCounts LOE_CountsOf(const ContextTable* table, const ContextNode* context) {
   if (context == nullptr) return {};
-  const uint32_t largest = context->maxCount;
   const uint32_t total = context->total;
-  if (context->numSymbols == 1) {
-    // A lone symbol is judged as seen `largest` times against one escape, whatever the
+  if (!ContextNode_Listed(context)) {
+    const uint32_t count = ContextNode_OwnCount(context);
+    // A lone symbol is judged as seen `count` times against one escape, whatever the
     // context's own escape count has grown to.
-    return {true, true, largest, total, 1, largest + 1};
+    if (count != 0) return {true, true, count, total, 1, count + 1};
+    // A record emptied by halving has no best symbol.
+    return {true, false, 0, total, context->escapeCount, total + context->escapeCount};
   }
   // The escape count is already part of the total, and the estimator is asked about total +
   // escape count.
   const uint32_t escapeCount = context->escapeCount;
-  return {true, false, largest, total, escapeCount, total + escapeCount};
+  return {true, false, SymbolList_Largest(ContextTable_List(table, context)[0]), total, escapeCount,
+          total + escapeCount};
 }
 
 // The best symbol's count over the total, in units of 1/4096: 4096 for a lone symbol, 0 for a
-// list emptied by halving, which has no best symbol.
+// context that halving left without symbols.
 inline uint32_t LOE_ShareOf(const LOE_ContextCounts& counts) {
   if (counts.loneSymbol) return kLoeOne;
   return counts.ownTotal == 0 ? 0 : counts.largest * kLoeOne / counts.ownTotal;

@@ -37,44 +37,82 @@ bool ReserveIndex(ContextTable* table) {
       [&](PoolHandle h) { __builtin_prefetch(ContextAt(table, h)); });
 }
 
-inline void NoteCount(ContextNode* context, uint32_t count) {
-  if (count > context->maxCount) context->maxCount = static_cast<uint16_t>(count);
+inline void NoteCount(SymbolCount* head, uint32_t count) {
+  if (count > head->symbol) head->symbol = static_cast<uint16_t>(count);
 }
 
-// Room for one more entry: the record's own two, then an array of the next class that fits.
-// Null (the context unchanged) when no array could be had.
-SymbolCount* RoomForOneMore(ContextTable* table, ContextNode* context) {
-  const uint32_t n = context->numSymbols;
-  if (n < kInlineSymbols) return context->inlineSymbols;
-  if (n >= kMaxArraySymbols) return nullptr;
+inline uint32_t ListWord(uint32_t sizeClass, PoolHandle handle) {
+  return (sizeClass + 1) << kListClassShift | handle;
+}
+
+// A fresh array of the class for a list, or null (nothing taken) when the pool cannot give one
+// the record can name.
+SymbolCount* TakeArray(ContextTable* table, uint32_t sizeClass, PoolHandle* handle) {
   SymbolArrays* arrays = &table->pools->arrays;
-  const bool inRecord = n == kInlineSymbols;
-  if (!inRecord && n < SymbolArrays_Capacity(context->array.sizeClass))
-    return SymbolArrays_At(arrays, context->array.sizeClass, context->array.handle);
-  const uint32_t sizeClass = SymbolArrays_ClassFor(n + 1);
-  const PoolHandle grown = SymbolArrays_Alloc(arrays, sizeClass);
-  if (grown == kNoItem) return nullptr;
-  SymbolCount* entries = SymbolArrays_At(arrays, sizeClass, grown);
-  CopyWords(entries, ContextTable_Symbols(table, context), n);
-  if (!inRecord && SymbolArrays_Free(arrays, context->array.sizeClass, context->array.handle) == 0)
+  const PoolHandle taken = SymbolArrays_Alloc(arrays, sizeClass);
+  if (taken == kNoItem) return nullptr;
+  if (taken > kMaxListHandle) {
+    SymbolArrays_Free(arrays, sizeClass, taken);
+    return nullptr;
+  }
+  *handle = taken;
+  return SymbolArrays_At(arrays, sizeClass, taken);
+}
+
+void GiveBackList(ContextTable* table, uint32_t word) {
+  if (SymbolArrays_Free(&table->pools->arrays, (word >> kListClassShift) - 1, word & kMaxListHandle) == 0)
     table->errorCode = kPoolErrorCode;
-  context->array = {grown, sizeClass};
-  return entries;
 }
 
 // A new symbol of count 1, the newest of its context; when pending, the decoder fills in its
-// symbol later.
+// symbol later. A record holding one symbol moves both to a list; a full list moves to the next
+// class. When no array can be had the context gains no symbol (error 9).
 void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool pending) {
-  SymbolCount* entries = RoomForOneMore(table, context);
-  if (entries == nullptr) {
-    table->errorCode = kPoolErrorCode;
-    return;
+  const uint16_t added = static_cast<uint16_t>(pending ? 0 : symbol);
+  if (!ContextNode_Listed(context)) {
+    const uint32_t count = ContextNode_OwnCount(context);
+    if (count == 0) {
+      context->symbols = ContextNode_OwnWord(1, added);
+    } else {
+      constexpr uint32_t kTwoSymbolClass = 0;  // head and two entries
+      PoolHandle handle = kNoItem;
+      SymbolCount* list = TakeArray(table, kTwoSymbolClass, &handle);
+      if (list == nullptr) {
+        table->errorCode = kPoolErrorCode;
+        return;
+      }
+      list[0] = {2, static_cast<uint16_t>(count)};
+      list[1] = {static_cast<uint16_t>(count), static_cast<uint16_t>(ContextNode_OwnSymbol(context))};
+      list[2] = {1, added};
+      context->symbols = ListWord(kTwoSymbolClass, handle);
+    }
+  } else {
+    SymbolCount* list = ContextTable_List(table, context);
+    const uint32_t n = SymbolList_Length(list[0]);
+    const uint32_t sizeClass = (context->symbols >> kListClassShift) - 1;
+    if (n + 2 > SymbolArrays_Capacity(sizeClass)) {
+      if (n >= kMaxArraySymbols) {
+        table->errorCode = kPoolErrorCode;
+        return;
+      }
+      const uint32_t grownClass = SymbolArrays_ClassFor(n + 2);
+      PoolHandle handle = kNoItem;
+      SymbolCount* grown = TakeArray(table, grownClass, &handle);
+      if (grown == nullptr) {
+        table->errorCode = kPoolErrorCode;
+        return;
+      }
+      CopyWords(grown, list, n + 1);
+      GiveBackList(table, context->symbols);
+      context->symbols = ListWord(grownClass, handle);
+      list = grown;
+    }
+    list[n + 1] = {1, added};
+    list[0].count = static_cast<uint16_t>(n + 1);
+    NoteCount(&list[0], 1);
   }
-  entries[context->numSymbols] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
   if (pending) table->pendingContext = context;
   context->total++;
-  context->numSymbols++;
-  NoteCount(context, 1);
 }
 
 // The context of the place. When it is missing it is created holding the one symbol (or the
@@ -98,9 +136,7 @@ ContextNode* AcquireContext(ContextTable* table, ContextPlace* place, uint32_t s
   context->secondKey = place->secondKey;
   context->total = 2;
   context->escapeCount = 1;
-  context->numSymbols = 1;
-  context->maxCount = 1;
-  context->inlineSymbols[0] = {1, static_cast<uint16_t>(pending ? 0 : symbol)};
+  context->symbols = ContextNode_OwnWord(1, pending ? 0 : symbol);
   if (pending) table->pendingContext = context;
   // The lookup ended at the vacancy, which is still where the context goes unless the index grew.
   if (index->mask == maskBefore) {
@@ -113,37 +149,40 @@ ContextNode* AcquireContext(ContextTable* table, ContextPlace* place, uint32_t s
   return context;
 }
 
-// A context whose symbols shrank to what its record holds gives its array back.
-void MoveIntoRecord(ContextTable* table, ContextNode* context, const SymbolCount* entries, uint32_t kept) {
-  const SymbolArrayRef array = context->array;
-  SymbolCount held[kInlineSymbols];
-  CopyWords(held, entries, kept);
-  CopyWords(context->inlineSymbols, held, kept);
-  if (SymbolArrays_Free(&table->pools->arrays, array.sizeClass, array.handle) == 0) table->errorCode = kPoolErrorCode;
-}
-
 }  // namespace
 
 void ContextTable_Halve(ContextTable* table, ContextNode* context) {
   const uint32_t escapeCount = (static_cast<uint32_t>(context->escapeCount) >> 1) + 1;
-  const uint32_t n = context->numSymbols;
-  SymbolCount* entries = ContextTable_Symbols(table, context);
+  context->escapeCount = static_cast<uint16_t>(escapeCount);
+  if (!ContextNode_Listed(context)) {
+    // A symbol seen once is dropped, as from a list.
+    const uint32_t count = ContextNode_OwnCount(context) > 1 ? ContextNode_OwnCount(context) >> 1 : 0;
+    context->symbols = ContextNode_OwnWord(count, count != 0 ? ContextNode_OwnSymbol(context) : 0);
+    context->total = static_cast<uint16_t>(escapeCount + count);
+    return;
+  }
+  SymbolCount* list = ContextTable_List(table, context);
+  const uint32_t n = SymbolList_Length(list[0]);
   uint32_t sum = 0;
   uint32_t kept = 0;
   uint32_t largest = 0;
-  for (uint32_t i = 0; i < n; ++i) {
-    const SymbolCount entry = entries[i];
+  for (uint32_t i = 1; i <= n; ++i) {
+    const SymbolCount entry = list[i];
     if (entry.count <= 1) continue;
     const uint16_t count = static_cast<uint16_t>(entry.count >> 1);
-    entries[kept++] = {count, entry.symbol};
+    list[++kept] = {count, entry.symbol};
     sum += count;
     largest = std::max<uint32_t>(largest, count);
   }
-  if (n > kInlineSymbols && kept <= kInlineSymbols) MoveIntoRecord(table, context, entries, kept);
-  context->escapeCount = static_cast<uint16_t>(escapeCount);
   context->total = static_cast<uint16_t>(escapeCount + sum);
-  context->numSymbols = static_cast<uint16_t>(kept);
-  context->maxCount = static_cast<uint16_t>(largest);
+  if (kept >= 2) {
+    list[0] = {static_cast<uint16_t>(kept), static_cast<uint16_t>(largest)};
+    return;
+  }
+  // One symbol or none fits the record again: the list goes back to its pool.
+  const uint32_t word = context->symbols;
+  context->symbols = kept == 1 ? ContextNode_OwnWord(list[1].count, list[1].symbol) : ContextNode_OwnWord(0, 0);
+  GiveBackList(table, word);
 }
 
 namespace {
@@ -152,29 +191,30 @@ inline void HalveAtLimit(ContextTable* table, ContextNode* context) {
   if (context->total >= table->limit) ContextTable_Halve(table, context);
 }
 
-// A symbol seen again in a context of two or more symbols; only here does a second
-// occurrence take back an escape.
-inline void CountAgain(ContextTable* table, ContextNode* context, SymbolCount* entry) {
+// A symbol seen again in a listed context; only here does a second occurrence take back an
+// escape.
+inline void CountAgain(ContextTable* table, ContextNode* context, SymbolCount* head, SymbolCount* entry) {
   if (entry->count == 1 && context->escapeCount > 1) {
     context->escapeCount--;
     context->total--;
   }
   entry->count++;
-  NoteCount(context, entry->count);
+  NoteCount(head, entry->count);
   context->total++;
   HalveAtLimit(table, context);
 }
 
-// The lone symbol of a one-symbol context seen again.
-inline void CountOnly(ContextTable* table, ContextNode* context) {
-  SymbolCount* only = &context->inlineSymbols[0];
-  only->count++;
-  NoteCount(context, only->count);
+// The record's own symbol seen again.
+inline void CountOwn(ContextTable* table, ContextNode* context) {
+  context->symbols++;  // the count is the low half, below 2^16 (totals never reach it)
   context->total++;
   HalveAtLimit(table, context);
 }
 
-inline bool HasOneSymbol(const ContextNode* context) { return context->numSymbols == 1; }
+// A context that holds exactly one symbol decides its escapes apart.
+inline bool HasOneSymbol(const ContextNode* context) {
+  return !ContextNode_Listed(context) && ContextNode_OwnCount(context) != 0;
+}
 
 // The sum of a context's symbol counts, which its header holds.
 inline uint32_t SymbolSum(const ContextNode* context) {
@@ -182,23 +222,33 @@ inline uint32_t SymbolSum(const ContextNode* context) {
 }
 
 // The entry of the symbol, newest first, and the sum of the counts of the newer ones; null
-// when the context does not hold it.
-inline SymbolCount* FindNewestFirst(SymbolCount* entries, uint32_t n, uint32_t symbol, uint32_t* below) {
+// when the list does not hold it.
+inline SymbolCount* FindNewestFirst(SymbolCount* list, uint32_t n, uint32_t symbol, uint32_t* below) {
   uint32_t newer = 0;
-  for (uint32_t i = n; i-- > 0;) {
-    if (entries[i].symbol == symbol) {
+  for (uint32_t i = n; i > 0; --i) {
+    if (list[i].symbol == symbol) {
       *below = newer;
-      return &entries[i];
+      return &list[i];
     }
-    newer += entries[i].count;
+    newer += list[i].count;
   }
   return nullptr;
 }
 
-inline void ExcludeAll(ExclusionSet* exclusion, const SymbolCount* entries, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) ExclusionSet_Add(exclusion, entries[i].symbol);
+inline void ExcludeAll(ExclusionSet* exclusion, const SymbolCount* list, uint32_t n) {
+  for (uint32_t i = 1; i <= n; ++i) ExclusionSet_Add(exclusion, list[i].symbol);
 }
 
+// The list of a context that does not hold exactly one symbol, and its length: a record
+// without symbols walks an empty list. *list is its head, the symbols at 1 .. n.
+inline uint32_t ListToWalk(const ContextTable* table, const ContextNode* context, SymbolCount** list) {
+  if (!ContextNode_Listed(context)) {
+    *list = nullptr;
+    return 0;
+  }
+  *list = ContextTable_List(table, context);
+  return SymbolList_Length((*list)[0]);
+}
 
 }  // namespace
 
@@ -270,17 +320,18 @@ int ContextTable_EncodeAt(ContextTable* table, ContextPlace* place, uint32_t sym
 
   if (HasOneSymbol(context)) {
     // A lone symbol decides its escape as if the escape count were 1.
-    const SymbolCount only = context->inlineSymbols[0];
-    if (only.symbol == symbol) {
-      EscapeEstimator_EncodeAt(table->estimator, false, place->site, 1, only.count + 1u, 1, memo);
-      CountOnly(table, context);
+    const uint32_t count = ContextNode_OwnCount(context);
+    const uint32_t only = ContextNode_OwnSymbol(context);
+    if (only == symbol) {
+      EscapeEstimator_EncodeAt(table->estimator, false, place->site, 1, count + 1, 1, memo);
+      CountOwn(table, context);
       return 1;
     }
     // An excluded symbol cannot be coded here, so the escape is certain and costs nothing;
     // the counts still learn it. No threshold is tested on this path.
-    if (!ExclusionSet_Contains(exclusion, only.symbol)) {
-      EscapeEstimator_EncodeAt(table->estimator, true, place->site, 1, only.count + 1u, 1, memo);
-      ExclusionSet_Add(exclusion, only.symbol);
+    if (!ExclusionSet_Contains(exclusion, only)) {
+      EscapeEstimator_EncodeAt(table->estimator, true, place->site, 1, count + 1, 1, memo);
+      ExclusionSet_Add(exclusion, only);
     }
     context->escapeCount++;
     context->total++;
@@ -290,8 +341,8 @@ int ContextTable_EncodeAt(ContextTable* table, ContextPlace* place, uint32_t sym
 
   // Once the symbol is found, nothing reads the exclusions before the next byte clears them;
   // after an escape every symbol of the context is excluded.
-  SymbolCount* entries = ContextTable_Symbols(table, context);
-  const uint32_t n = context->numSymbols;
+  SymbolCount* list = nullptr;
+  const uint32_t n = ListToWalk(table, context, &list);
   uint32_t candidates = 0;
   uint32_t sum = 0;
   uint32_t below = 0;
@@ -300,12 +351,12 @@ int ContextTable_EncodeAt(ContextTable* table, ContextPlace* place, uint32_t sym
     // Every symbol is a candidate: the header holds their number and sum.
     candidates = n;
     sum = SymbolSum(context);
-    found = FindNewestFirst(entries, n, symbol, &below);
-    if (found == nullptr) ExcludeAll(exclusion, entries, n);
+    found = FindNewestFirst(list, n, symbol, &below);
+    if (found == nullptr) ExcludeAll(exclusion, list, n);
   } else {
     // One walk, newest first, gathers the candidates and excludes them all.
-    for (uint32_t i = n; i-- > 0;) {
-      SymbolCount* entry = &entries[i];
+    for (uint32_t i = n; i > 0; --i) {
+      SymbolCount* entry = &list[i];
       if (ExclusionSet_Contains(exclusion, entry->symbol)) continue;
       if (entry->symbol == symbol) {
         found = entry;
@@ -320,7 +371,7 @@ int ContextTable_EncodeAt(ContextTable* table, ContextPlace* place, uint32_t sym
   if (found != nullptr) {
     EscapeEstimator_EncodeAt(table->estimator, false, place->site, escapeCount, escapeCount + sum, candidates, memo);
     FastArithEncode(table->coder, below, below + found->count, sum);
-    CountAgain(table, context, found);
+    CountAgain(table, context, &list[0], found);
     return 1;
   }
   EscapeEstimator_EncodeAt(table->estimator, true, place->site, escapeCount, escapeCount + sum, candidates, memo);
@@ -344,14 +395,15 @@ int ContextTable_DecodeAt(ContextTable* table, ContextPlace* place, uint32_t* sy
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
-    const SymbolCount only = context->inlineSymbols[0];
-    if (!ExclusionSet_Contains(exclusion, only.symbol)) {
-      if (EscapeEstimator_DecodeAt(table->estimator, place->site, 1, only.count + 1u, 1, memo) == kNoEscape) {
-        *symbol = only.symbol;
-        CountOnly(table, context);
+    const uint32_t only = ContextNode_OwnSymbol(context);
+    if (!ExclusionSet_Contains(exclusion, only)) {
+      if (EscapeEstimator_DecodeAt(table->estimator, place->site, 1, ContextNode_OwnCount(context) + 1, 1, memo) ==
+          kNoEscape) {
+        *symbol = only;
+        CountOwn(table, context);
         return 1;
       }
-      ExclusionSet_Add(exclusion, only.symbol);
+      ExclusionSet_Add(exclusion, only);
     }
     context->escapeCount++;
     context->total++;
@@ -359,24 +411,24 @@ int ContextTable_DecodeAt(ContextTable* table, ContextPlace* place, uint32_t* sy
     return 0;
   }
 
-  SymbolCount* entries = ContextTable_Symbols(table, context);
-  const uint32_t n = context->numSymbols;
+  SymbolCount* list = nullptr;
+  const uint32_t n = ListToWalk(table, context, &list);
   const bool noneExcluded = ExclusionSet_IsEmpty(exclusion);
   uint32_t candidates = n;
   uint32_t sum = SymbolSum(context);
   if (!noneExcluded) {
     candidates = 0;
     sum = 0;
-    for (uint32_t i = n; i-- > 0;) {
-      if (ExclusionSet_Contains(exclusion, entries[i].symbol)) continue;
-      sum += entries[i].count;
+    for (uint32_t i = n; i > 0; --i) {
+      if (ExclusionSet_Contains(exclusion, list[i].symbol)) continue;
+      sum += list[i].count;
       candidates++;
     }
   }
   const uint32_t escapeCount = context->escapeCount;
   if (EscapeEstimator_DecodeAt(table->estimator, place->site, escapeCount, escapeCount + sum, candidates, memo) ==
       kEscape) {
-    ExcludeAll(exclusion, entries, n);
+    ExcludeAll(exclusion, list, n);
     context->escapeCount++;
     context->total++;
     if (context->escapeCount >= kCodingEscapeLimit) ContextTable_Halve(table, context);
@@ -385,13 +437,13 @@ int ContextTable_DecodeAt(ContextTable* table, ContextPlace* place, uint32_t* sy
   }
   const uint32_t target = FastArithGetTarget(table->coder, sum);
   uint32_t below = 0;
-  for (uint32_t i = n; i-- > 0;) {
-    SymbolCount* entry = &entries[i];
+  for (uint32_t i = n; i > 0; --i) {
+    SymbolCount* entry = &list[i];
     if (!noneExcluded && ExclusionSet_Contains(exclusion, entry->symbol)) continue;
     if (target < below + entry->count) {
       FastArithDecode(table->coder, below, below + entry->count, sum);
       *symbol = entry->symbol;
-      CountAgain(table, context, entry);
+      CountAgain(table, context, &list[0], entry);
       return 1;
     }
     below += entry->count;
@@ -407,7 +459,14 @@ void ContextTable_SetPending(ContextTable* table, uint32_t symbol) {
     table->errorCode = kErrorNoPending;
     return;
   }
-  ContextTable_Symbols(table, context)[context->numSymbols - 1].symbol = static_cast<uint16_t>(symbol);
+  // Symbols are bytes; a damaged stream's 0x10000 is stored as 0, as 16 bits hold it.
+  const uint16_t value = static_cast<uint8_t>(symbol);
+  if (ContextNode_Listed(context)) {
+    SymbolCount* list = ContextTable_List(table, context);
+    list[SymbolList_Length(list[0])].symbol = value;
+  } else {
+    context->symbols = ContextNode_OwnWord(ContextNode_OwnCount(context), value);
+  }
   table->pendingContext = nullptr;
 }
 
@@ -422,8 +481,8 @@ int ContextTable_UpdateAt(ContextTable* table, ContextPlace* place, uint32_t sym
   if (context == nullptr || created) return 0;
 
   if (HasOneSymbol(context)) {
-    if (context->inlineSymbols[0].symbol == symbol) {
-      CountOnly(table, context);
+    if (ContextNode_OwnSymbol(context) == symbol) {
+      CountOwn(table, context);
       return 1;
     }
     context->escapeCount++;
@@ -433,10 +492,11 @@ int ContextTable_UpdateAt(ContextTable* table, ContextPlace* place, uint32_t sym
     return 0;
   }
 
-  SymbolCount* entries = ContextTable_Symbols(table, context);
-  for (uint32_t i = context->numSymbols; i-- > 0;) {
-    if (entries[i].symbol == symbol) {
-      CountAgain(table, context, &entries[i]);
+  SymbolCount* list = nullptr;
+  const uint32_t n = ListToWalk(table, context, &list);
+  for (uint32_t i = n; i > 0; --i) {
+    if (list[i].symbol == symbol) {
+      CountAgain(table, context, &list[0], &list[i]);
       return 1;
     }
   }
@@ -445,6 +505,35 @@ int ContextTable_UpdateAt(ContextTable* table, ContextPlace* place, uint32_t sym
   if (context->escapeCount >= kUpdateEscapeLimit) ContextTable_Halve(table, context);
   AddSymbol(table, context, symbol, false);
   return 0;
+}
+
+uint32_t ContextTable_NumSymbols(const ContextTable* table, const ContextNode* context) {
+  if (!ContextNode_Listed(context)) return ContextNode_OwnCount(context) != 0 ? 1 : 0;
+  return SymbolList_Length(ContextTable_List(table, context)[0]);
+}
+
+uint32_t ContextTable_MaxCount(const ContextTable* table, const ContextNode* context) {
+  if (!ContextNode_Listed(context)) return ContextNode_OwnCount(context);
+  return SymbolList_Largest(ContextTable_List(table, context)[0]);
+}
+
+SymbolCount ContextTable_SymbolAt(const ContextTable* table, const ContextNode* context, uint32_t k) {
+  if (!ContextNode_Listed(context)) {
+    return {static_cast<uint16_t>(ContextNode_OwnCount(context)), static_cast<uint16_t>(ContextNode_OwnSymbol(context))};
+  }
+  return ContextTable_List(table, context)[k + 1];
+}
+
+void ContextTable_SetCount(ContextTable* table, ContextNode* context, uint32_t k, uint32_t count) {
+  if (!ContextNode_Listed(context)) {
+    context->symbols = ContextNode_OwnWord(count, ContextNode_OwnSymbol(context));
+    return;
+  }
+  SymbolCount* list = ContextTable_List(table, context);
+  list[k + 1].count = static_cast<uint16_t>(count);
+  uint32_t largest = 0;
+  for (uint32_t i = 1; i <= SymbolList_Length(list[0]); ++i) largest = std::max<uint32_t>(largest, list[i].count);
+  list[0].symbol = static_cast<uint16_t>(largest);
 }
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {

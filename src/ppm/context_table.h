@@ -1,9 +1,9 @@
 // Order-n context tables (n = 1..8): every context of one order seen so far, its symbols and
 // counts, found by its two keys through a tagged index of the table's own record pool. Codes a
 // symbol or an escape in one context (escapes through the shared EscapeEstimator), decodes
-// likewise, updates without coding and halves. A context keeps its symbols oldest first, in its
-// record or in an array of the shared pools; every walk runs newest first, the list order of
-// the format.
+// likewise, updates without coding and halves. A context keeps one symbol in its record and two
+// or more, oldest first, in a list from the shared pools; every walk runs newest first, the list
+// order of the format.
 #pragma once
 
 #include <cstdint>
@@ -16,28 +16,32 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
-constexpr uint32_t kInlineSymbols = 2;
-
-struct SymbolArrayRef {
-  PoolHandle handle;
-  uint32_t sizeClass;
-};
-
+// A context record: keys, counts and one word for its symbols. Most contexts hold one symbol,
+// which the word holds itself: its count in the low half (0 for none) and the symbol above. Two
+// or more live in a list, an array of the pools whose first entry is the list's head (number of
+// symbols, largest count) and the rest the symbols, oldest first; the word then holds the
+// array's class + 1 in its top four bits (never 0, where a symbol has 0) and its handle below.
 struct ContextNode {
   uint32_t firstKey;
   uint32_t secondKey;
-  uint16_t total;       // escape count + sum of the symbol counts
+  uint16_t total;        // escape count + sum of the symbol counts
   uint16_t escapeCount;
-  uint16_t numSymbols;
-  uint16_t maxCount;    // largest symbol count (0 when there is none)
-  // Up to kInlineSymbols symbols live in the record; more live in an array of the pools, which
-  // then takes their place.
-  union {
-    SymbolCount inlineSymbols[kInlineSymbols];
-    SymbolArrayRef array;
-  };
+  uint32_t symbols;
 };
-static_assert(sizeof(ContextNode) == 24, "a context record is three words of keys and counts and two entries");
+static_assert(sizeof(ContextNode) == 16, "a context record is four words");
+
+constexpr uint32_t kListClassShift = 28;
+constexpr uint32_t kMaxListHandle = (1u << kListClassShift) - 1;
+
+inline bool ContextNode_Listed(const ContextNode* context) { return (context->symbols >> kListClassShift) != 0; }
+// The record's own symbol and its count (0 when it holds none); for a context not listed.
+inline uint32_t ContextNode_OwnCount(const ContextNode* context) { return context->symbols & 0xFFFF; }
+inline uint32_t ContextNode_OwnSymbol(const ContextNode* context) { return context->symbols >> 16; }
+inline uint32_t ContextNode_OwnWord(uint32_t count, uint32_t symbol) { return count | symbol << 16; }
+
+// The head of a list: its entry 0.
+inline uint32_t SymbolList_Length(const SymbolCount& head) { return head.count; }
+inline uint32_t SymbolList_Largest(const SymbolCount& head) { return head.symbol; }
 
 // What all tables of one coder share: the arrays of their larger contexts.
 struct ContextPools {
@@ -157,11 +161,17 @@ inline void ContextTable_PrefetchSlot(const ContextTable* table, uint32_t hash) 
   __builtin_prefetch(&table->contextIndex.slots[hash & table->contextIndex.mask]);
 }
 
-// A context's entries, oldest first; the newest is at numSymbols - 1.
-inline SymbolCount* ContextTable_Symbols(const ContextTable* table, ContextNode* context) {
-  if (context->numSymbols <= kInlineSymbols) return context->inlineSymbols;
-  return SymbolArrays_At(&table->pools->arrays, context->array.sizeClass, context->array.handle);
+// The entries of a listed context: its head, then its symbols oldest first.
+inline SymbolCount* ContextTable_List(const ContextTable* table, const ContextNode* context) {
+  const uint32_t word = context->symbols;
+  return SymbolArrays_At(&table->pools->arrays, (word >> kListClassShift) - 1, word & kMaxListHandle);
 }
-inline const SymbolCount* ContextTable_Symbols(const ContextTable* table, const ContextNode* context) {
-  return ContextTable_Symbols(table, const_cast<ContextNode*>(context));
-}
+
+// What a context holds, for inspection: its number of symbols, their largest count, and the
+// k-th symbol, oldest first (k below the number).
+uint32_t ContextTable_NumSymbols(const ContextTable* table, const ContextNode* context);
+uint32_t ContextTable_MaxCount(const ContextTable* table, const ContextNode* context);
+SymbolCount ContextTable_SymbolAt(const ContextTable* table, const ContextNode* context, uint32_t k);
+// Sets the count of the k-th symbol, oldest first, and the largest count with it; the total is
+// the caller's. For building states that coding reaches only after long histories.
+void ContextTable_SetCount(ContextTable* table, ContextNode* context, uint32_t k, uint32_t count);
