@@ -47,7 +47,7 @@ inline SeeEntry MakeEntry(uint32_t escape, uint32_t total) {
   const int32_t weight = 4096 * t / entropy;
   const int32_t escapeShare = static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
                                                    static_cast<uint32_t>(t));
-  return {static_cast<uint16_t>(e), static_cast<uint16_t>(t), weight, escapeShare};
+  return {weight, escapeShare, static_cast<uint16_t>(e), static_cast<uint16_t>(t)};
 }
 
 // Both directions learn alike: tables 2, 1 and 0 at the decision's indexes.

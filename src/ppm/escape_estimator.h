@@ -11,12 +11,13 @@
 constexpr int kSeeTables = 3;
 
 // One entry's counts and the two values an estimate takes from them, kept beside the counts
-// and renewed whenever they change, so that an estimate only loads and adds.
+// and renewed whenever they change, so that an estimate only loads and adds (the first eight
+// bytes).
 struct SeeEntry {
-  uint16_t escape;
-  uint16_t total;
   int32_t weight;       // 4096 * total / entropy: how much the entry's statistics count
   int32_t escapeShare;  // escape * weight / total
+  uint16_t escape;
+  uint16_t total;
 };
 
 // An entry holding these counts.
@@ -112,15 +113,19 @@ inline uint32_t EscapeEstimator_ClassOf(uint32_t escCount, uint32_t total) {
   return (escCount - 1) + see_detail::kTotalClassBits[total < 15 ? total : 15];
 }
 
-// The blend of the three entries at a site for class bits other than kSeeUnused.
+// The blend of the three entries at a site for class bits other than kSeeUnused. An entry
+// still zero is its class's starting entry, the same in every table.
 inline EscapeEstimate EscapeEstimator_EstimateAt(const EscapeEstimator* estimator, const SeeSite& site,
                                                  uint32_t classBits) {
+  const SeeEntry& start = estimator->initial[classBits];
   int32_t weightSum = 0;
   int32_t escapeSum = 0;
   for (int k = 0; k < kSeeTables; ++k) {
-    const SeeEntry entry = EscapeEstimator_Entry(estimator, k, site.base[k] + classBits);
-    weightSum += entry.weight;
-    escapeSum += entry.escapeShare;
+    const SeeEntry& entry = estimator->see[k][site.base[k] + classBits];
+    const int32_t weight = entry.weight;
+    const int32_t share = entry.escapeShare;
+    weightSum += weight != 0 ? weight : start.weight;
+    escapeSum += weight != 0 ? share : start.escapeShare;
   }
   const uint32_t halvings = see_detail::HalvingsBelowLimit(static_cast<uint32_t>(weightSum));
   weightSum >>= halvings;
