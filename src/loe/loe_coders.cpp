@@ -24,10 +24,14 @@ struct ChainContexts {
 // Places the chain's contexts and asks for the index slots of their six lookups, so that their
 // memory latencies overlap each other and whatever runs before the lookups.
 void PlaceChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, ChainContexts* chain) {
+  // The first keys keep 1 to 4 bytes of cntx1, so their classes are those of cntx1, cut.
+  const uint32_t classes = EscapeEstimator_Classes(cntx1);
 #pragma GCC unroll 6
   for (int i = 0; i < kChainLength; ++i) {
     const int order = ChainOrder(i);
-    chain->places[i] = ContextTable_PlaceOf(order, ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2));
+    const uint32_t keptClasses = order >= 4 ? classes : classes & ((1u << (2 * order)) - 1);
+    const SeeSite site = EscapeEstimator_SiteFrom(keptClasses, cntx1 & 0xFF, static_cast<uint32_t>(order));
+    chain->places[i] = ContextTable_PlaceOf(ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2), site);
     ContextTable_PrefetchSlot(coder->tables[order], chain->places[i].hash);
   }
 }

@@ -123,10 +123,13 @@ inline uint32_t ContextTable_Hash(uint32_t firstKey, uint32_t secondKey) {
   return static_cast<uint32_t>(product >> 32) ^ static_cast<uint32_t>(product);
 }
 
-// The place of the context of two keys in a table of the order, not yet looked up.
+// The place of the context of two keys in a table of the order, not yet looked up; the second
+// takes the site of its escapes.
+inline ContextPlace ContextTable_PlaceOf(uint32_t firstKey, uint32_t secondKey, const SeeSite& site) {
+  return {firstKey, secondKey, ContextTable_Hash(firstKey, secondKey), nullptr, 0, site};
+}
 inline ContextPlace ContextTable_PlaceOf(int32_t order, uint32_t firstKey, uint32_t secondKey) {
-  return {firstKey, secondKey, ContextTable_Hash(firstKey, secondKey), nullptr, 0,
-          EscapeEstimator_SiteOf(firstKey, static_cast<uint32_t>(order))};
+  return ContextTable_PlaceOf(firstKey, secondKey, EscapeEstimator_SiteOf(firstKey, static_cast<uint32_t>(order)));
 }
 
 inline ContextNode* ContextTable_RecordAt(const ContextTable* table, PoolHandle handle) {

@@ -97,15 +97,21 @@ inline uint32_t HalvingsBelowLimit(uint32_t weightSum) {
 
 }  // namespace see_detail
 
-inline SeeSite EscapeEstimator_SiteOf(uint32_t cntx, uint32_t order) {
+// The classes of the four bytes of a context word side by side, the most recent lowest: each
+// byte's bits 5 and 6 are moved to bits 2i and 2i + 1 of the top byte of one product (the other
+// partial products fall below it, on bits of their own, and carry nothing into it). A word that
+// keeps only its n most recent bytes has the classes' 2n low bits.
+inline uint32_t EscapeEstimator_Classes(uint32_t cntx) { return (((cntx >> 5) & 0x03030303u) * 0x01041040u) >> 24; }
+
+// The site of a context word from its classes and its most recent byte.
+inline SeeSite EscapeEstimator_SiteFrom(uint32_t classes, uint32_t lastByte, uint32_t order) {
   const uint32_t o = see_detail::OrderClass(order);
-  // The classes of the four bytes side by side, the most recent lowest: each byte's bits 5 and 6
-  // are moved to bits 2i and 2i + 1 of the top byte of one product (the other partial products
-  // fall below it, on bits of their own, and carry nothing into it).
-  const uint32_t classes = (((cntx >> 5) & 0x03030303u) * 0x01041040u) >> 24;
-  const uint32_t c0 = cntx & 0x7F;
   const uint32_t class1 = (classes >> 2) & 3;
-  return {{kSeeClasses * o, kSeeClasses * (classes + 256 * o), kSeeClasses * (c0 + 128 * class1 + 512 * o)}};
+  return {{kSeeClasses * o, kSeeClasses * (classes + 256 * o), kSeeClasses * ((lastByte & 0x7F) + 128 * class1 + 512 * o)}};
+}
+
+inline SeeSite EscapeEstimator_SiteOf(uint32_t cntx, uint32_t order) {
+  return EscapeEstimator_SiteFrom(EscapeEstimator_Classes(cntx), cntx & 0xFF, order);
 }
 
 inline uint32_t EscapeEstimator_ClassOf(uint32_t escCount, uint32_t total) {
