@@ -14,7 +14,7 @@ bool ParseCoderNumber(const char* text, int* coder) {
     if (value < 1000) value = 10 * value + (*p - '0');  // anything past 19 is out of range anyway
   }
   if (negative) value = -value;
-  if (value < 0 || value >= kNumCoders) return false;
+  if (value < 0 || value >= YURN_CODER_COUNT) return false;
   if (value == 0 && text[0] != '0') return false;
   *coder = static_cast<int>(value);
   return true;
@@ -57,7 +57,7 @@ const char* ParseFlag(const char* arg, Settings* settings, std::FILE* status) {
       }
       if (!ParseCoderNumber(rest, &settings->coderNumber)) return kCoderRangeError;
       std::fprintf(status, "option: coder number %d, order %d\n", settings->coderNumber,
-                   CoderTable[settings->coderNumber].order);
+                   CoderOrder(settings->coderNumber));
       break;
     case 'D':
       std::fprintf(status, "option: debug\n");
@@ -140,12 +140,12 @@ void ShowHelp(const Settings& settings, std::FILE* status, std::FILE* keys) {
   std::fgetc(keys);
   std::fprintf(status, "------------------------------------------------------\n");
   std::fprintf(status, "PPM coders:\n");
-  for (int coder = 0; coder < kNumCoders; ++coder) {
+  for (int coder = 0; coder < YURN_CODER_COUNT; ++coder) {
     std::fprintf(status, " %2d : ", coder);
-    if (CoderTable[coder].order == kLoeOrder) {
+    if (CoderOrder(coder) == kLoeOrder) {
       std::fprintf(status, "LOE");
     } else {
-      std::fprintf(status, "order %d", CoderTable[coder].order);
+      std::fprintf(status, "order %d", CoderOrder(coder));
     }
     if (coder == settings.coderNumber) std::fprintf(status, " (default)");
     std::fprintf(status, "\n");

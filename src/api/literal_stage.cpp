@@ -42,7 +42,8 @@ int LiteralStage_Transform(const ApiCall& call, bool runTransform, LiteralStage*
 TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, uint64_t outCapacity, int count) {
   const yurn_options& options = call.options();
   const uint64_t bytesPerTrial = outCapacity + kTrialFixedBytes + kTrialBytesPerLiteral * stage.literalCount;
-  return {options.name != nullptr ? options.name : "",
+  const char* name = call.hooks().name;
+  TrialInput input = {name != nullptr ? name : "",
           stage.length,
           stage.literals(),
           stage.literalCount,
@@ -54,4 +55,6 @@ TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, u
           call.report(),
           TrialThreads(count, options.threads, options.memory_budget, bytesPerTrial),
           options.model_memory_budget};
+  input.stop = call.CancelFlag();
+  return input;
 }

@@ -11,6 +11,12 @@ bool Damaged(const CoderEnv& env, const char* damage) {
 
 }  // namespace
 
+bool RunChecks_Cancelled(uint64_t done, uint64_t total, const CoderEnv& env) {
+  if (Report_Progress(env.report, done, total)) return false;
+  if (env.verdict != nullptr) env.verdict->cancelled = true;
+  return true;
+}
+
 bool RunChecks_OverBudget(const PPMcoder* ppm, uint64_t extraBytes, const CoderEnv& env) {
   if (env.memoryBudget == 0 || PPMcoder_BytesReserved(ppm) + extraBytes <= env.memoryBudget) return false;
   if (env.verdict != nullptr) env.verdict->overBudget = true;

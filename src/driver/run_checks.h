@@ -15,6 +15,9 @@ constexpr const char* kStreamEnding = "the coded stream does not end as its last
 constexpr const char* kMatchPastEnd = "an LZP match runs past the end of the data";
 constexpr const char* kMatchCutShort = "an LZP match stops where the data still agrees with it";
 
+// Reports progress; true (and verdict->cancelled set, where there is a verdict) when the report
+// asks the run to stop.
+bool RunChecks_Cancelled(uint64_t done, uint64_t total, const CoderEnv& env);
 // True (and verdict->overBudget set, where there is a verdict) when the model and extraBytes
 // reserve more than the budget.
 bool RunChecks_OverBudget(const PPMcoder* ppm, uint64_t extraBytes, const CoderEnv& env);

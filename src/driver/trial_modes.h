@@ -4,6 +4,7 @@
 // report exactly what running them one after another would report, in the same order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -28,6 +29,7 @@ struct TrialInput {
   int threads;                  // trials at once (1: in turn on the calling thread)
   uint64_t modelBudget = 0;     // bytes each trial's model may reserve (0: no limit); a trial
                                 // whose model outgrows it ends as one that did not pay
+  const std::atomic<bool>* stop = nullptr;  // once set, trials not yet started fail at once
 };
 
 // -a: coders 9..19, one table row each.

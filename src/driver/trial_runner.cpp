@@ -12,8 +12,9 @@ void TrialLog::OnStatus(void* user, const char* text) {
   static_cast<TrialLog*>(user)->events_.push_back({Kind::kStatus, text, 0, 0});
 }
 
-void TrialLog::OnProgress(void* user, uint64_t done, uint64_t total) {
+int TrialLog::OnProgress(void* user, uint64_t done, uint64_t total) {
   static_cast<TrialLog*>(user)->events_.push_back({Kind::kProgress, {}, done, total});
+  return 0;
 }
 
 void TrialLog::OnTable(void* user, const char* text) {

@@ -30,7 +30,7 @@ class TrialLog {
     uint64_t total;
   };
   static void OnStatus(void* user, const char* text);
-  static void OnProgress(void* user, uint64_t done, uint64_t total);
+  static int OnProgress(void* user, uint64_t done, uint64_t total);
   static void OnTable(void* user, const char* text);
   static void OnPause(void* user);
 

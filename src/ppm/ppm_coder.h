@@ -52,6 +52,7 @@ struct PPMcoder {
 struct RunVerdict {
   const char* damage = nullptr;  // decoding: why the stream is damaged
   bool overBudget = false;       // the model outgrew the memory budget
+  bool cancelled = false;        // the report's progress asked the run to stop
 };
 
 // What a coding run takes from its caller beyond the data and the coder: where its messages

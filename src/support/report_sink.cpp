@@ -40,8 +40,8 @@ void Report_StatusF(const ReportSink* sink, const char* format, ...) {
 
 void Report_Line(const ReportSink* sink, const char* text) { Report_StatusF(sink, "%s\n", text); }
 
-void Report_Progress(const ReportSink* sink, uint64_t done, uint64_t total) {
-  if (sink != nullptr && sink->progress != nullptr) sink->progress(sink->user, done, total);
+bool Report_Progress(const ReportSink* sink, uint64_t done, uint64_t total) {
+  return sink == nullptr || sink->progress == nullptr || sink->progress(sink->user, done, total) == 0;
 }
 
 void Report_Table(const ReportSink* sink, const char* text) {

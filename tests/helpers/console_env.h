@@ -10,8 +10,9 @@
 namespace console_env {
 
 inline void Status(void*, const char* text) { std::fputs(text, stderr); }
-inline void Progress(void*, uint64_t done, uint64_t total) {
+inline int Progress(void*, uint64_t done, uint64_t total) {
   std::fprintf(stderr, "%ld/%ld\r", static_cast<long>(done), static_cast<long>(total));
+  return 0;
 }
 inline void Table(void*, const char* text) { std::fputs(text, stdout); }
 inline void Pause(void*) { std::getchar(); }
