@@ -25,6 +25,8 @@
 #include "helpers/match_model_reference.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 struct Options {

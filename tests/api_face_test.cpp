@@ -14,6 +14,8 @@
 #include "api/sized_struct.h"
 #include "helpers/run_yurn.h"
 
+using namespace yurn;
+
 namespace {
 
 const std::string& Text() {

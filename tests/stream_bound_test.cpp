@@ -13,6 +13,8 @@
 #include "driver/stream_bound.h"
 #include "yurn.h"
 
+using namespace yurn;
+
 namespace {
 
 TEST(StreamBound, NoUncertainEventShrinksTheRangeByLessThanRangeOverTotal) {

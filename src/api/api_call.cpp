@@ -5,6 +5,8 @@
 
 #include "api/sized_struct.h"
 
+namespace yurn {
+
 ApiCall::ApiCall(const yurn_options* options, const yurn_trial_hooks* hooks) {
   yurn_options_init(&options_);
   if (options != nullptr &&
@@ -94,3 +96,5 @@ void ApiCall::OnPause(void* user) {
   const ApiCall* call = static_cast<const ApiCall*>(user);
   call->hooks_.pause(call->options_.user);
 }
+
+}  // namespace yurn

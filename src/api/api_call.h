@@ -15,6 +15,8 @@
 #include "yurn.h"
 #include "yurn_trials.h"
 
+namespace yurn {
+
 // Messages the program has always printed for these failures.
 constexpr const char* kAllocMemError = "AllocMem failed!";
 constexpr const char* kCoderRangeError = "CoderNum out of valid range";
@@ -94,3 +96,5 @@ int GuardedCall(const ApiCall& call, Body body) {
     return call.Fail(YURN_INTERNAL_ERROR, "internal error");
   }
 }
+
+}  // namespace yurn

@@ -12,6 +12,8 @@
 #include "lzp/lzp_array_coder.h"
 #include "runtrans/run_transform.h"
 
+namespace yurn {
+
 namespace {
 
 int CheckCompressArguments(const ApiCall& call, const void* src, size_t size, const void* dst,
@@ -133,11 +135,13 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
 
 }  // namespace
 
+}  // namespace yurn
+
 size_t yurn_compress_bound(size_t size) {
   // Inputs of 4 GiB or more are refused; their bound saturates instead of wrapping around.
   if (static_cast<uint64_t>(size) > UINT32_MAX) return SIZE_MAX;
   // Stored data is never longer than the input, and the run data never longer than its bound.
-  const uint64_t bound = kLongestHeader + static_cast<uint64_t>(size) + RunTransform_PackedBound(size);
+  const uint64_t bound = yurn::kLongestHeader + static_cast<uint64_t>(size) + yurn::RunTransform_PackedBound(size);
   return bound > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bound);
 }
 
@@ -148,6 +152,6 @@ int yurn_compress(const void* src, size_t size, void* dst, size_t capacity, size
 
 int yurn_trial_compress(const void* src, size_t size, void* dst, size_t capacity, size_t* archive_size,
                         const yurn_options* options, const yurn_trial_hooks* hooks) {
-  const ApiCall call(options, hooks);
-  return GuardedCall(call, [&] { return Compress(call, src, size, dst, capacity, archive_size); });
+  const yurn::ApiCall call(options, hooks);
+  return yurn::GuardedCall(call, [&] { return yurn::Compress(call, src, size, dst, capacity, archive_size); });
 }

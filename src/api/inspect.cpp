@@ -4,19 +4,19 @@
 #include "api/sized_struct.h"
 
 void yurn_archive_info_init_sized(yurn_archive_info* info, size_t struct_size) {
-  SizedStruct_Clear(info, struct_size);
+  yurn::SizedStruct_Clear(info, struct_size);
 }
 
 int yurn_inspect(const void* data, size_t size, yurn_archive_info* info) {
-  if (info == nullptr || info->size < kFirstArchiveInfoSize || (data == nullptr && size != 0)) {
+  if (info == nullptr || info->size < yurn::kFirstArchiveInfoSize || (data == nullptr && size != 0)) {
     return YURN_BAD_OPTIONS;
   }
-  ArchiveHeader header;
-  ArchiveHeader_Parse(static_cast<const uint8_t*>(data), size, &header);
+  yurn::ArchiveHeader header;
+  yurn::ArchiveHeader_Parse(static_cast<const uint8_t*>(data), size, &header);
   yurn_archive_info known;
   known.size = sizeof known;
-  SingleHeader_Describe(header, size, &known);
-  const int status = SingleHeader_Check(header, size, &known.problem);
-  SizedStruct_Write(info, info->size, &known, sizeof known);
+  yurn::SingleHeader_Describe(header, size, &known);
+  const int status = yurn::SingleHeader_Check(header, size, &known.problem);
+  yurn::SizedStruct_Write(info, info->size, &known, sizeof known);
   return status;
 }

@@ -5,6 +5,8 @@
 #include "driver/trial_runner.h"
 #include "runtrans/run_transform.h"
 
+namespace yurn {
+
 namespace {
 
 // Model memory a trial may need per literal, beyond its output area: what high-entropy data
@@ -58,3 +60,5 @@ TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, u
   input.stop = call.CancelFlag();
   return input;
 }
+
+}  // namespace yurn

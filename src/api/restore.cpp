@@ -14,6 +14,8 @@
 #include "runtrans/run_transform.h"
 #include "support/byte_buffer.h"
 
+namespace yurn {
+
 namespace {
 
 int FailHeader(const ApiCall& call, int status, const char* problem) {
@@ -122,6 +124,8 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
 
 }  // namespace
 
+}  // namespace yurn
+
 int yurn_restore(const void* data, size_t size, void* dst, size_t capacity, size_t* restored_size,
                  const yurn_options* options) {
   return yurn_trial_restore(data, size, dst, capacity, restored_size, options, nullptr);
@@ -129,6 +133,6 @@ int yurn_restore(const void* data, size_t size, void* dst, size_t capacity, size
 
 int yurn_trial_restore(const void* data, size_t size, void* dst, size_t capacity, size_t* restored_size,
                        const yurn_options* options, const yurn_trial_hooks* hooks) {
-  const ApiCall call(options, hooks);
-  return GuardedCall(call, [&] { return Restore(call, data, size, dst, capacity, restored_size); });
+  const yurn::ApiCall call(options, hooks);
+  return yurn::GuardedCall(call, [&] { return yurn::Restore(call, data, size, dst, capacity, restored_size); });
 }

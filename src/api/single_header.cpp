@@ -3,6 +3,8 @@
 #include "api/api_call.h"
 #include "driver/coder_table.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint64_t kSignatureAndVersionBytes = 5;
@@ -51,3 +53,5 @@ void SingleHeader_Describe(const ArchiveHeader& header, uint64_t size, yurn_arch
   info->packed_size = runTransform ? header.packedSize : 0;
   info->run_count = runTransform ? header.runCount : 0;
 }
+
+}  // namespace yurn

@@ -8,9 +8,13 @@
 #include "driver/archive_header.h"
 #include "yurn.h"
 
+namespace yurn {
+
 // YURN_OK or the header's first fault: YURN_NOT_AN_ARCHIVE, YURN_OTHER_VERSION,
 // YURN_DAMAGED_ARCHIVE (with *problem set), YURN_UNKNOWN_CODER.
 int SingleHeader_Check(const ArchiveHeader& header, uint64_t size, const char** problem);
 
 // Fills info (its size member aside) from the header of an archive of size bytes.
 void SingleHeader_Describe(const ArchiveHeader& header, uint64_t size, yurn_archive_info* info);
+
+}  // namespace yurn

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace yurn {
+
 bool SizedStruct_Read(const void* given, size_t callerSize, void* known, size_t knownSize, size_t minimumSize) {
   if (callerSize < minimumSize) return false;
   std::memcpy(known, given, std::min(callerSize, knownSize));
@@ -30,3 +32,5 @@ void SizedStruct_Write(void* out, size_t callerSize, const void* known, size_t k
   if (callerSize > knownSize) std::memset(static_cast<unsigned char*>(out) + knownSize, 0, callerSize - knownSize);
   std::memcpy(out, &callerSize, sizeof callerSize);
 }
+
+}  // namespace yurn

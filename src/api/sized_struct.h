@@ -6,6 +6,8 @@
 
 #include <cstddef>
 
+namespace yurn {
+
 // Reads the caller's struct of callerSize bytes at given over the defaults in known (knownSize
 // bytes); known's size member ends up as knownSize. False when callerSize is below minimumSize
 // (known then keeps its defaults) or when the tail past knownSize holds a nonzero byte (known
@@ -23,3 +25,5 @@ void SizedStruct_Clear(void* out, size_t callerSize);
 // fits, zeros past knownSize, and out's size member kept as callerSize; nothing at all when
 // callerSize cannot hold the size member.
 void SizedStruct_Write(void* out, size_t callerSize, const void* known, size_t knownSize);
+
+}  // namespace yurn

@@ -10,7 +10,7 @@ void yurn_options_init_sized(yurn_options* options, size_t struct_size) {
   yurn_options defaults = {};
   defaults.coder = YURN_DEFAULT_CODER;
   defaults.run_transform = 1;
-  SizedStruct_Write(options, struct_size, &defaults, sizeof defaults);
+  yurn::SizedStruct_Write(options, struct_size, &defaults, sizeof defaults);
 }
 
 unsigned yurn_version_number(void) { return YURN_VERSION_NUMBER; }

@@ -7,6 +7,8 @@
 #include "runtrans/run_transform.h"
 #include "support/byte_buffer.h"
 
+namespace yurn {
+
 namespace {
 
 // Trial output room: the coded stream of every coder fits it, run data or not.
@@ -39,27 +41,29 @@ int RunTrials(const ApiCall& call, const void* src, size_t size, TrialMode mode)
 
 }  // namespace
 
+}  // namespace yurn
+
 int yurn_trial_all_coders(const void* src, size_t size, const yurn_options* options, const yurn_trial_hooks* hooks) {
-  const ApiCall call(options, hooks);
-  return GuardedCall(call, [&] { return RunTrials(call, src, size, TrialMode::kAllCoders); });
+  const yurn::ApiCall call(options, hooks);
+  return yurn::GuardedCall(call, [&] { return yurn::RunTrials(call, src, size, yurn::TrialMode::kAllCoders); });
 }
 
 int yurn_trial_tune(const void* src, size_t size, const yurn_options* options, const yurn_trial_hooks* hooks) {
-  const ApiCall call(options, hooks);
-  return GuardedCall(call, [&] { return RunTrials(call, src, size, TrialMode::kTune); });
+  const yurn::ApiCall call(options, hooks);
+  return yurn::GuardedCall(call, [&] { return yurn::RunTrials(call, src, size, yurn::TrialMode::kTune); });
 }
 
 // The scratch has room for the run data of any data of this size.
 int yurn_trial_run_transform(void* data, size_t size) {
   if (data == nullptr && size != 0) return YURN_BAD_OPTIONS;
   if (static_cast<uint64_t>(size) > UINT32_MAX) return YURN_INPUT_TOO_LARGE;
-  const ByteBuffer scratch = ZeroedBytes(RunTransform_PackedBound(size));
+  const yurn::ByteBuffer scratch = yurn::ZeroedBytes(yurn::RunTransform_PackedBound(size));
   if (scratch == nullptr) return YURN_OUT_OF_MEMORY;
   auto* bytes = static_cast<uint8_t*>(data);
   uint32_t literals = 0;
   uint32_t runs = 0;
   uint32_t packed = 0;
-  const int result = RunTransform(bytes, static_cast<uint32_t>(size), bytes, &literals, scratch.get(),
-                                  RunTransform_PackedBound(size), &runs, &packed);
+  const int result = yurn::RunTransform(bytes, static_cast<uint32_t>(size), bytes, &literals, scratch.get(),
+                                  yurn::RunTransform_PackedBound(size), &runs, &packed);
   return result == 1 ? YURN_OK : YURN_INTERNAL_ERROR;
 }

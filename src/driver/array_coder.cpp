@@ -5,6 +5,8 @@
 #include "support/alloc.h"
 #include "support/history_pad.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kAlphabetSize = 256;
@@ -138,3 +140,5 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
   ArithStream_Close(&stream);
   return sound;
 }
+
+}  // namespace yurn

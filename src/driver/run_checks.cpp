@@ -2,6 +2,8 @@
 
 #include "coding/arith_ending.h"
 
+namespace yurn {
+
 namespace {
 
 bool Damaged(const CoderEnv& env, const char* damage) {
@@ -34,3 +36,5 @@ bool RunChecks_EndingDamaged(const FastArith* arith, const uint8_t* stream, uint
   if (env.verdict == nullptr || ArithEnding_MatchesMinimal(arith, stream, length)) return false;
   return Damaged(env, kStreamEnding);
 }
+
+}  // namespace yurn

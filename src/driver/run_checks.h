@@ -8,6 +8,8 @@
 #include "coding/fast_arith.h"
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 // Damage messages, completing "Damaged archive: ".
 constexpr const char* kModelFault = "the coded stream does not decode (internal error of the model)";
 constexpr const char* kStreamCutShort = "the coded stream ends before its last symbol";
@@ -27,3 +29,5 @@ bool RunChecks_DecodeDamaged(const PPMcoder* ppm, const FastArith* arith, const 
 // Strict decoding only, after the last symbol: true (with verdict->damage set) when the stream
 // of length bytes is not exactly the encoder's minimal ending.
 bool RunChecks_EndingDamaged(const FastArith* arith, const uint8_t* stream, uint64_t length, const CoderEnv& env);
+
+}  // namespace yurn

@@ -13,6 +13,8 @@
 #include "driver/trial_runner.h"
 #include "loe/tune_params.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int kFirstLoeCoder = 9;
@@ -269,3 +271,5 @@ void Trial_TuneWith(const TrialInput& input, int coderNumber, TrialEncodeFn enco
   Report_Table(report, "\n");
   for (const TuneParam& row : table.rows) Report_TableF(report, "%s = %d\n", row.name, row.current);
 }
+
+}  // namespace yurn

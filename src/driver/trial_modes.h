@@ -14,6 +14,8 @@
 #include "ppm/ppm_coder.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 // What a trial run codes: the literals behind the history pad, and the room its output needs.
 struct TrialInput {
   const char* inputName;        // as given; tables show the part after the last \ or :
@@ -57,3 +59,5 @@ void Trial_Tune(const TrialInput& input, int coderNumber);
 using TrialEncodeFn = uint32_t (*)(const TrialInput& input, int coderNumber, const ScoreWeights& weights,
                                    uint8_t* out, const ReportSink* report);
 void Trial_TuneWith(const TrialInput& input, int coderNumber, TrialEncodeFn encode);
+
+}  // namespace yurn

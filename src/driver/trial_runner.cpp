@@ -6,6 +6,8 @@
 #include <system_error>
 #include <thread>
 
+namespace yurn {
+
 TrialLog::TrialLog() : sink_{OnStatus, OnProgress, OnTable, OnPause, this} {}
 
 void TrialLog::OnStatus(void* user, const char* text) {
@@ -97,3 +99,5 @@ int TrialThreads(int count, int wanted, uint64_t memoryBudget, uint64_t bytesPer
   }
   return threads < 1 ? 1 : threads;
 }
+
+}  // namespace yurn

@@ -6,6 +6,8 @@
 #include "support/alloc.h"
 #include "support/history_pad.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kProgressStep = 1000;
@@ -230,3 +232,5 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
   Release(&run);
   return 1;
 }
+
+}  // namespace yurn

@@ -11,6 +11,8 @@
 #include "ppm/escape_estimator.h"
 #include "ppm/exclusion_set.h"
 
+namespace yurn {
+
 constexpr uint32_t kMatchMaxLen = 99999;
 constexpr uint32_t kMatchWrongPenalty = 10;
 
@@ -48,3 +50,5 @@ inline bool MatchModel_CodedLast(const MatchModel* model) { return model->codedL
 // Inspection of an entry chosen by MatchModel_Find, for tests and reports.
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry);
 uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry);
+
+}  // namespace yurn

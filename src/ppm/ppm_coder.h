@@ -14,6 +14,8 @@
 #include "ppm/order0_model.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 constexpr int kMaxOrder = 8;
 // The chain of orders that coder 0, the LOE coders and preconditioning walk, highest first;
 // orders 7 and 6 are not in it.
@@ -109,3 +111,5 @@ inline uint32_t ContextFirstKey(int order, uint32_t cntx1) {
 inline uint32_t ContextSecondKey(int order, uint32_t cntx2) {
   return order <= 4 ? 0 : order == 8 ? cntx2 : cntx2 & ((1u << (8 * (order - 4))) - 1);
 }
+
+}  // namespace yurn

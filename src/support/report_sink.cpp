@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace yurn {
+
 namespace {
 
 using TextFn = void (*)(void* user, const char* text);
@@ -59,3 +61,5 @@ void Report_TableF(const ReportSink* sink, const char* format, ...) {
 void Report_Pause(const ReportSink* sink) {
   if (sink != nullptr && sink->pause != nullptr) sink->pause(sink->user);
 }
+
+}  // namespace yurn

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 struct ReportSink {
   void (*status)(void* user, const char* text);  // text as printed, line ends included
   int (*progress)(void* user, uint64_t done, uint64_t total);  // nonzero: stop the run
@@ -23,3 +25,5 @@ bool Report_Progress(const ReportSink* sink, uint64_t done, uint64_t total);
 void Report_Table(const ReportSink* sink, const char* text);
 void Report_TableF(const ReportSink* sink, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void Report_Pause(const ReportSink* sink);
+
+}  // namespace yurn

@@ -7,6 +7,8 @@
 
 #include "support/report_sink.h"
 
+namespace yurn {
+
 class CapturedReport {
  public:
   CapturedReport() : sink_{OnStatus, OnProgress, OnTable, OnPause, this} {}
@@ -30,3 +32,5 @@ class CapturedReport {
   static void OnPause(void* user) { static_cast<CapturedReport*>(user)->pauses++; }
   ReportSink sink_;
 };
+
+}  // namespace yurn

@@ -7,6 +7,8 @@
 
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 namespace console_env {
 
 inline void Status(void*, const char* text) { std::fputs(text, stderr); }
@@ -22,3 +24,5 @@ inline const ReportSink kSink = {Status, Progress, Table, Pause, nullptr};
 }  // namespace console_env
 
 inline const CoderEnv kConsoleEnv = {&console_env::kSink, kDefaultScoreWeights};
+
+}  // namespace yurn
