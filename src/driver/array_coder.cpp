@@ -1,7 +1,7 @@
 #include "driver/array_coder.h"
 
 #include "coding/arith_stream.h"
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
 

@@ -1,7 +1,7 @@
 #include "lzp/lzp_array_coder.h"
 
 #include "coding/arith_stream.h"
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 #include "lzp/lzp_o12.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"

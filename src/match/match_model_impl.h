@@ -108,8 +108,6 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p);
 // (UINT32_MAX: keep the plain walk for good).
 void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups);
 bool MatchModel_UsesFastSearch(const MatchModel* model);
-// Bytes held by the model's pools and tables, for memory reports.
-uint64_t MatchModel_BytesReserved(const MatchModel* model);
 
 // The plain walk; returns false (nothing inserted) when its work would pass `workLimit`.
 bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const uint8_t* p, uint64_t workLimit,

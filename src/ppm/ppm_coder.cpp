@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "match/match_model_impl.h"
+#include "match/match_model.h"
 #include "support/alloc.h"
 #include "support/mem_pool.h"
 

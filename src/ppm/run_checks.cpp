@@ -1,4 +1,4 @@
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 
 #include "coding/arith_ending.h"
 
