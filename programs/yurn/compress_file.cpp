@@ -1,12 +1,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/report.h"
-#include "yurn/output_file.h"
+#include "common/progress_line.h"
 #include "yurn/output_guard.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
+#include "driver/report.h"
 
 void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
   const char* outputName = settings.outputName;

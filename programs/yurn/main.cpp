@@ -7,14 +7,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "yurn/file_error.h"
+#include "common/file_error.h"
+#include "common/interrupt_signals.h"
+#include "common/progress_line.h"
+#include "common/standard_streams.h"
 #include "yurn/input_file.h"
-#include "yurn/interrupt_signals.h"
 #include "yurn/options.h"
-#include "yurn/progress_line.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
-#include "yurn/standard_streams.h"
 #include "yurn.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/report.h"
+#include "common/progress_line.h"
 #include "yurn/decompare.h"
-#include "yurn/output_file.h"
 #include "yurn/output_guard.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
+#include "driver/report.h"
 
 namespace {
 
