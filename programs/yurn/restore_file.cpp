@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char* kFailedRestoreSuffix = ".crc-failed";
+
 [[noreturn]] void DamagedArchiveExit(const char* what) {
   static std::string message;
   message = std::string("Damaged archive: ") + what;
@@ -28,6 +30,16 @@ void CheckHeaderOrExit(int status, const struct yurn_archive_info& info, const S
   if ((info.flags & YURN_FLAG_PRECONDITION) != 0 && settings.preconditionName == nullptr) {
     CleanupExit(" File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
   }
+}
+
+// A restore that fails its CRC32 never replaces a file that was there: the restored bytes go
+// beside it, under a name the error line gives.
+[[noreturn]] void KeepBesideExit(const char* outputName) {
+  const char* kept = CommitOutputBesideOrExit(kFailedRestoreSuffix);
+  static std::string message;
+  message = (gRun.failure.empty() ? std::string(yurn_status_text(YURN_CRC_MISMATCH)) : gRun.failure) +
+            " (the restored bytes are in " + kept + "; " + outputName + " is as it was)";
+  CleanupExit(message.c_str());
 }
 
 }  // namespace
@@ -76,6 +88,7 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   // A restore that fails its CRC32 is kept all the same, for inspection; the run fails.
   if (status != YURN_OK && status != YURN_CRC_MISMATCH) FailedCallExit(status);
   WriteOutputOrExit(restored.get(), restoredSize);
+  if (status == YURN_CRC_MISMATCH && OutputReplacesAFile()) KeepBesideExit(outputName);
   CommitOutputOrExit();
   if (status != YURN_OK) FailedCallExit(status);
 
