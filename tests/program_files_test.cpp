@@ -109,7 +109,7 @@ TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
       {"existing output", {"in.txt", "@"}, "Output file @ exists (-y replaces it)"},
       {"existing output of a restore", {"a.yrn", "@"}, "Output file @ exists (-y replaces it)"},
       {"a typo'd flag ahead of two names", {"-o", "a.yrn", "@"}, "Output file @ exists (-y replaces it)"},
-      {"three names", {"in.txt", "@", "c"}, "Output file @ exists (-y replaces it)"},
+      {"three names", {"-y", "in.txt", "@", "c"}, "More than two file names: c (yurn takes one input and one output)"},
       {"the precondition file", {"-y", "-f@", "in.txt", "@"}, "Output file @ is the precondition file itself"},
       {"the precondition file of a restore", {"-y", "-f@", "primed.yrn", "@"}, "Output file @ is the precondition file itself"},
       {"the input", {"-y", "@", "./@"}, "Output file ./@ is the input file itself"},

@@ -1,9 +1,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "yurn/output_file.h"
+#include "common/progress_line.h"
 #include "yurn/output_guard.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
 

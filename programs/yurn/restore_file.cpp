@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "common/progress_line.h"
 #include "yurn/decompare.h"
-#include "yurn/output_file.h"
 #include "yurn/output_guard.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
 
 namespace {
 
+constexpr const char* kFailedRestoreSuffix = ".crc-failed";
 constexpr const char* kPreconditionUnexpected =
     "File was encoded without a preconditioning file: restore it without -f";
 
@@ -32,6 +33,16 @@ void CheckHeaderOrExit(int status, const yurn_archive_info& info, const Settings
     CleanupExit(" File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
   }
   if (!primed && settings.preconditionName != nullptr) CleanupExit(kPreconditionUnexpected);
+}
+
+// A restore that fails its CRC32 never replaces a file that was there: the restored bytes go
+// beside it, under a name the error line gives.
+[[noreturn]] void KeepBesideExit(const char* outputName) {
+  const char* kept = CommitOutputBesideOrExit(kFailedRestoreSuffix);
+  static std::string message;
+  message = (gRun.failure.empty() ? std::string(yurn_status_text(YURN_CRC_MISMATCH)) : gRun.failure) +
+            " (the restored bytes are in " + kept + "; " + outputName + " is as it was)";
+  CleanupExit(message.c_str());
 }
 
 }  // namespace
@@ -82,6 +93,7 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   // A restore that fails its CRC32 is kept all the same, for inspection; the run fails.
   if (status != YURN_OK && status != YURN_CRC_MISMATCH) FailedCallExit(status);
   WriteOutputOrExit(restored.get(), restoredSize);
+  if (status == YURN_CRC_MISMATCH && OutputReplacesAFile()) KeepBesideExit(outputName);
   CommitOutputOrExit();
   if (status != YURN_OK) FailedCallExit(status);
 

@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/progress_line.h"
 #include "yurn/console_report.h"
 #include "yurn/machine_resources.h"
-#include "yurn/output_file.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
 
