@@ -98,6 +98,8 @@ TEST(YrnArguments, EveryLongOption) {
   EXPECT_EQ(Parse({"-l", "-t"}).settings.operation, Operation::kTest);
   EXPECT_EQ(Parse({"--uncompress"}).settings.operation, Operation::kRestore);
   EXPECT_EQ(Parse({"-tq", "-v"}).settings.verbosity, 2);
+  EXPECT_EQ(Parse({"-qq"}).settings.verbosity, -1);
+  EXPECT_EQ(Parse({"-qqq", "-vv"}).settings.verbosity, 3);
 }
 
 TEST(YrnArguments, ProgramNamesPickTheOperation) {

@@ -78,7 +78,7 @@ constexpr OptionSpec kOptions[] = {
     {'\0', "rm", false, [](YrnSettings* s, const char*) { s->removeInput = true; return std::string(); }},
     {'f', "force", false, [](YrnSettings* s, const char*) { s->force = true; return std::string(); }},
     {'r', "recursive", false, [](YrnSettings* s, const char*) { s->recursive = true; return std::string(); }},
-    {'q', "quiet", false, [](YrnSettings* s, const char*) { s->verbosity = 0; return std::string(); }},
+    {'q', "quiet", false, [](YrnSettings* s, const char*) { s->verbosity = s->verbosity > 0 ? 0 : -1; return std::string(); }},
     {'v', "verbose", false, [](YrnSettings* s, const char*) { s->verbosity = s->verbosity < 1 ? 2 : s->verbosity + 1; return std::string(); }},
     {'S', "suffix", true, SetSuffix},
     {'T', "threads", true, SetThreads},

@@ -8,6 +8,11 @@ namespace {
 
 void OnFailure(void* user, const char* message) { static_cast<CallState*>(user)->failure = message; }
 
+void OnProgress(void* user, uint64_t done, uint64_t) {
+  const CallState* state = static_cast<const CallState*>(user);
+  if (state->meter != nullptr) state->meter->Update(done);
+}
+
 void OnStatus(void* user, const char* text) {
   if (!static_cast<CallState*>(user)->showStatus) return;
   ProgressLine_Clear(stderr);
@@ -41,6 +46,7 @@ yurn_options CodingSetup::OptionsFor(CallState* state) const {
   state->showStatus = showStatus_;
   options.failure = OnFailure;
   options.report = OnStatus;
+  options.progress = OnProgress;
   options.user = state;
   return options;
 }

@@ -11,7 +11,7 @@
 #include "yrn/settings.h"
 #include "yurn.h"
 
-// What the callbacks of one call collect. The meter sees bytes from progressBase on.
+// What the callbacks of one call collect, and the meter its progress goes to.
 struct CallState {
   std::string failure;
   ProgressMeter* meter = nullptr;

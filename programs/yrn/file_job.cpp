@@ -81,8 +81,8 @@ bool CommitOutput(const JobContext& context, const InputSource& input, OutputFil
   return true;
 }
 
-void RemoveInput(const JobContext& context, const std::string& name, const OutputFile& output) {
-  if (!context.settings.removeInput || IsStandardInputName(name) || output.ToStandardOutput()) return;
+void RemoveInput(const JobContext& context, const std::string& name, const std::string& outputName) {
+  if (!context.settings.removeInput || IsStandardInputName(name) || IsStandardStream(outputName.c_str())) return;
   if (unlink(name.c_str()) != 0) context.report.Error(name, std::strerror(errno));
 }
 
@@ -129,5 +129,5 @@ void RunFileJob(const JobContext& context, const std::string& name) {
   if (outputName && !CommitOutput(context, input, &output)) return;
   input.Close();
   ReportDone(context, input, outputName ? output.ShownName() : "", result);
-  if (outputName) RemoveInput(context, name, output);
+  if (outputName) RemoveInput(context, name, *outputName);
 }

@@ -25,7 +25,7 @@ constexpr const char* kHelp =
     "                        files; write compressed data to a terminal\n"
     "  -r, --recursive       the files in the folders named, and in theirs\n"
     "  -S, --suffix=SUF      SUF instead of .yrn\n"
-    "  -q, --quiet           no progress line, no warnings\n"
+    "  -q, --quiet           no progress line, no warnings; twice: no error lines either\n"
     "  -v, --verbose         a line for each file\n"
     "\n"
     "Coding:\n"

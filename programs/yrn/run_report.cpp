@@ -16,12 +16,12 @@ void PrintLine(const std::string& line) {
 }  // namespace
 
 void RunReport::Error(const std::string& file, const std::string& reason) {
-  PrintLine(std::string(ProgramName()) + ": " + file + ": " + reason);
+  if (verbosity_ >= 0) PrintLine(std::string(ProgramName()) + ": " + file + ": " + reason);
   status_ = kExitError;
 }
 
 void RunReport::RunError(const std::string& reason) {
-  PrintLine(std::string(ProgramName()) + ": " + reason);
+  if (verbosity_ >= 0) PrintLine(std::string(ProgramName()) + ": " + reason);
   status_ = kExitError;
 }
 

@@ -1,7 +1,8 @@
 // What yrn says about the files of a run, and the exit status that adds up from it: every file
-// that fails gets one line "yrn: <file>: <reason>" on the standard error and makes the status 1;
-// a file skipped gets such a line too (not with -q) and makes it 2 unless an error did; the
-// summary lines of -v go to the standard error as well. The progress line is blanked first.
+// that fails gets one line "yrn: <file>: <reason>" on the standard error (not with -qq) and makes
+// the status 1; a file skipped gets such a line too (not with -q) and makes it 2 unless an error
+// did; the summary lines of -v go to the standard error as well. The progress line is blanked
+// before any of them.
 #pragma once
 
 #include <string>

@@ -16,7 +16,7 @@ struct YrnSettings {
   bool force = false;                  // -f
   bool removeInput = false;            // --rm; -k clears it
   bool recursive = false;              // -r
-  int verbosity = 1;                   // 0 with -q, 2 and more with -v
+  int verbosity = 1;                   // 0 with -q, -1 with -qq; 2 and more with -v
   std::string suffix = ".yrn";         // -S
   bool single = false;                 // --single: one single archive instead of a framed stream
 
