@@ -24,6 +24,8 @@ struct ArchiveKind {
   std::string data;                    // a multiple of 16 bytes long, so the CRC32 covers every byte
 };
 
+void PrintTo(const ArchiveKind& kind, std::ostream* os) { *os << kind.what; }
+
 struct Damage {
   std::string what;
   std::string bytes;

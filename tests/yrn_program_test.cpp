@@ -201,6 +201,72 @@ TEST_F(YrnProgram, RecursiveTakesTheFilesOfFolders) {
   EXPECT_EQ(withO.err, "yrn: top: is a directory, and -o takes one input file\n");
 }
 
+// Bad input of every other kind, as a table: each case is a clear line and its exit code, and
+// no file that was there changes (nor does a new one appear beyond those the case names).
+struct BadRun {
+  const char* what;
+  std::vector<std::string> args;
+  int exitCode;
+  std::string err;  // exactly
+  std::vector<std::string> created = {};
+};
+
+TEST_F(YrnProgram, BadInputIsAClearLineAndNothingIsDestroyed) {
+  Make("a", SampleText(3000, 20));
+  Make("b", SampleText(3000, 21));
+  Make("a.yrn", "the file that was there before");
+  fs::create_directory(Path("folder"));
+  Make("folder/inside", "x");
+  const std::vector<BadRun> cases = {
+      {"missing file", {"missing"}, 1, "yrn: missing: No such file or directory\n"},
+      {"missing among others", {"missing", "b"}, 1, "yrn: missing: No such file or directory\n", {"b.yrn"}},
+      {"a folder", {"folder"}, 2, "yrn: folder: is a directory -- ignored (-r takes the files in it)\n"},
+      {"a folder to restore", {"-d", "folder"}, 2, "yrn: folder: is a directory -- ignored (-r takes the files in it)\n"},
+      {"an existing output", {"a"}, 1, "yrn: a.yrn: already exists; not overwritten (-f replaces it)\n"},
+      {"an output that is a folder", {"-f", "-o", "folder", "a"}, 1, "yrn: folder: is a directory; not overwritten\n"},
+      {"the output is the input", {"-f", "-o", "./a", "a"}, 1, "yrn: ./a: is the input file itself; not overwritten\n"},
+      {"the output is the precondition file", {"-f", "-D", "b", "-o", "b", "a"}, 1,
+       "yrn: b: is the precondition file; not overwritten\n"},
+      {"more names than -o allows", {"-o", "out", "a", "b"}, 1, "yrn: -o takes one input, and 2 are given\n"},
+      {"a full disk", {"-o", "/dev/full", "a"}, 1, "yrn: /dev/full: No space left on device\n"},
+      {"not a stream", {"-d", "-o", "out", "a"}, 1, "yrn: a: not an archive\n"},
+      {"a missing output folder", {"-o", "no/such/out", "a"}, 1, "yrn: no/such/out: No such file or directory\n"},
+      {"unknown option", {"--frobnicate", "a"}, 1, "yrn: unknown option '--frobnicate'\nTry 'yrn --help' for more information.\n"},
+      {"unknown short option", {"-dx", "a"}, 1, "yrn: unknown option '-x'\nTry 'yrn --help' for more information.\n"},
+      {"a negative thread count", {"-T", "-1", "a"}, 1,
+       "yrn: -T: '-1' is not a thread count (0 to 4096; 0: one a core)\nTry 'yrn --help' for more information.\n"},
+      {"a zero block size", {"-B", "0", "a"}, 1,
+       "yrn: -B: '0' is not a block size (1 byte to 4 GiB - 1, a number or one with K, M, G, KiB, MiB or GiB)\n"
+       "Try 'yrn --help' for more information.\n"},
+      {"a malformed size", {"-M", "1x", "a"}, 1,
+       "yrn: -M: '1x' is not a size (a number of bytes, or one with K, M, G, KiB, MiB or GiB; 0: no limit)\n"
+       "Try 'yrn --help' for more information.\n"},
+      {"a value missing", {"a", "--memory"}, 1, "yrn: option '--memory' needs a value\nTry 'yrn --help' for more information.\n"},
+  };
+  std::vector<std::pair<std::string, std::string>> before;
+  for (const std::string& name : Names()) {
+    if (fs::is_regular_file(Path(name))) before.emplace_back(name, ReadBytes(Path(name)));
+  }
+  for (const BadRun& c : cases) {
+    SCOPED_TRACE(c.what);
+    const YurnRun run = Yrn(c.args);
+    ExpectExit(run, c.exitCode);
+    EXPECT_EQ(run.err, c.err);
+    for (const auto& [name, bytes] : before) EXPECT_TRUE(ReadBytes(Path(name)) == bytes) << name;
+    std::vector<std::string> expected = {"a", "a.yrn", "b", "folder", "folder/inside"};
+    expected.insert(expected.end(), c.created.begin(), c.created.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(), expected);
+    for (const std::string& name : c.created) fs::remove(Path(name));
+  }
+  // An input that opens but cannot be read.
+  if (fs::exists("/proc/self/mem")) {
+    const YurnRun unreadable = Yrn({"-c", "/proc/self/mem"});
+    ExpectExit(unreadable, 1);
+    EXPECT_EQ(unreadable.err, "yrn: /proc/self/mem: Input/output error\n");
+  }
+}
+
 // Refusals of the whole run come before any file is touched.
 TEST_F(YrnProgram, RunRefusalsComeFirst) {
   Make("a", "a");
