@@ -111,7 +111,7 @@ TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
       {"a typo'd flag ahead of two names", {"-o", "a.yrn", "@"}, "Output file @ exists (-y replaces it)"},
       {"three names", {"-y", "in.txt", "@", "c"}, "More than two file names: c (yurn takes one input and one output)"},
       {"the precondition file", {"-y", "-f@", "in.txt", "@"}, "Output file @ is the precondition file itself"},
-      {"the precondition file of a restore", {"-y", "-f@", "a.yrn", "@"}, "Output file @ is the precondition file itself"},
+      {"the precondition file of a restore", {"-y", "-f@", "primed.yrn", "@"}, "Output file @ is the precondition file itself"},
       {"the input", {"-y", "@", "./@"}, "Output file ./@ is the input file itself"},
       {"the file on standard input", {"-y", "-", "@"}, "Output file @ is the input file itself", "old.txt"},
       {"a header cut short", {"-y", "cut.yrn", "@"}, "Damaged archive: the header is cut short"},

@@ -98,8 +98,11 @@ TEST_F(Program, ErrorsOfTheCommandLineAndTheFiles) {
   ExpectError(Run({Path("missing"), Path("o")}), "Error opening input file");
   ExpectError(Run({"-f" + Path("missing"), input, Path("o")}), "Error opening precondition file");
   ExpectError(Run({input, Path("no/such/dir/out")}), "Error creating output file");
-  // Four bytes of signature are an archive whatever follows; here every later byte reads as -1.
-  ExpectError(Run({Make("sig", "YURN"), Path("o")}), "File encoded by different version. Not compatible.");
+  // Four bytes of signature are an archive whatever follows: here a header cut before its
+  // version byte, not one of another version.
+  ExpectError(Run({Make("sig", "YURN"), Path("o")}), "Damaged archive: the header is cut short");
+  ExpectError(Run({Make("sig9", "YURN\x09"), Path("o")}), "Damaged archive: the header is cut short");
+  ExpectError(Run({Make("sig8", "YURN\x08"), Path("o")}), "File encoded by different version. Not compatible.");
 }
 
 TEST_F(Program, EchoesAndDefaultOutputNames) {
@@ -146,6 +149,26 @@ TEST_F(Program, HeaderAcceptanceRules) {
   ExpectError(Run({Make("p.yrn", WithByte(archive, 7, static_cast<uint8_t>(archive[7] | 1))), Path("o")}),
               " File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
   ExpectError(Run({"-d" + Path("missing"), Path("a.yrn"), Path("o")}), "Error opening DeCompare file");
+}
+
+// -f for an archive made without a precondition file is refused before anything is decoded or
+// written, with a line that says so; the primed archive still needs its file.
+TEST_F(Program, PreconditionGivenForAnArchiveMadeWithoutOne) {
+  const std::string input = TextWithRuns(5000, 7);
+  const std::string primer = Make("primer", TextWithRuns(3000, 8));
+  const std::vector<std::string> flagSets[] = {{}, {"-cZ"}, {"-c3", "-r"}};
+  for (const std::vector<std::string>& flags : flagSets) {
+    Archive(input, flags);
+    const YurnRun run = Run({"-y", "-f" + primer, Path("a.yrn"), Path("o")});
+    ExpectError(run, "File was encoded without a preconditioning file: restore it without -f");
+    EXPECT_FALSE(Contains(run.err, "Decompressing file"));
+    EXPECT_FALSE(fs::exists(Path("o")));
+    fs::remove(Path("a.yrn"));
+  }
+  Archive(input, {"-f" + primer}, "p");
+  const YurnRun primed = Run({"-f" + primer, Path("p.yrn"), Path("p.out")});
+  ExpectSuccess(primed);
+  EXPECT_EQ(ReadBytes(Path("p.out")), input);
 }
 
 TEST_F(Program, ArchiveSignatureDecidesUnlessATrialModeRuns) {

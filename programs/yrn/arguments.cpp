@@ -19,7 +19,6 @@ struct OptionSpec {
 
 constexpr const char* kSizeForms = "K, M, G, KiB, MiB or GiB";
 constexpr int kMaxThreads = 4096;
-constexpr uint64_t kMaxBlockSize = 0xFFFFFFFFu;  // a block's length is a 32-bit field
 
 std::string Quoted(const char* value) { return std::string("'") + value + "'"; }
 
@@ -34,7 +33,7 @@ std::string SetThreads(YrnSettings* s, const char* value) {
 
 std::string SetBlockSize(YrnSettings* s, const char* value) {
   uint64_t bytes = 0;
-  if (!ParseSize(value, &bytes) || bytes == 0 || bytes > kMaxBlockSize) {
+  if (!ParseSize(value, &bytes) || bytes == 0 || bytes > YURN_MAX_BLOCK_SIZE) {
     return Quoted(value) + " is not a block size (1 byte to 4 GiB - 1, a number or one with " + kSizeForms + ")";
   }
   s->blockSize = bytes;

@@ -8,9 +8,10 @@ namespace {
 
 void OnFailure(void* user, const char* message) { static_cast<CallState*>(user)->failure = message; }
 
-void OnProgress(void* user, uint64_t done, uint64_t) {
+int OnProgress(void* user, uint64_t done, uint64_t) {
   const CallState* state = static_cast<const CallState*>(user);
   if (state->meter != nullptr) state->meter->Update(done);
+  return 0;
 }
 
 void OnStatus(void* user, const char* text) {
@@ -36,6 +37,7 @@ CodingSetup::CodingSetup(const YrnSettings& settings, const std::vector<unsigned
     base_.precondition_size = precondition->size();
   }
   base_.threads = settings.threads;
+  base_.block_size = settings.blockSize;
   const uint64_t budget = settings.memoryGiven ? settings.memoryBudget : defaultBudget;
   base_.memory_budget = budget;
   base_.model_memory_budget = budget;

@@ -51,4 +51,7 @@ constexpr const char* kHelp =
 
 void PrintYrnHelp(std::FILE* out) { std::fputs(kHelp, out); }
 
-void PrintYrnVersion(std::FILE* out) { std::fprintf(out, "yrn %s\n", YURN_VERSION_STRING); }
+void PrintYrnVersion(std::FILE* out) {
+  std::fprintf(out, "yrn %s (library %s; single archives of format %d.%d)\n", YURN_VERSION_STRING, yurn_version_string(),
+               YURN_FORMAT_VERSION, YURN_FORMAT_REVISION);
+}

@@ -30,8 +30,9 @@ void FileLister::List(const std::string& name) {
     report_.Error(input.ShownName(), std::strerror(error));
     return;
   }
-  struct yurn_archive_info info;
-  const int status = yurn_archive_info(bytes.data(), bytes.size(), &info);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  const int status = yurn_inspect(bytes.data(), bytes.size(), &info);
   if (status != YURN_OK) {
     report_.Error(input.ShownName(), status == YURN_DAMAGED_ARCHIVE ? std::string("damaged archive: ") + info.problem
                                                                    : yurn_status_text(status));

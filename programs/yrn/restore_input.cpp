@@ -20,8 +20,9 @@ CodecResult RestoreWhole(InputSource* input, ByteSink* sink, const CodingSetup& 
   std::vector<uint8_t> archive;
   bool tooLarge = false;
   if (const int error = ReadWholeInput(input, UINT64_MAX, &archive, &tooLarge)) return Failed(std::strerror(error));
-  struct yurn_archive_info info;
-  const int headerStatus = yurn_archive_info(archive.data(), archive.size(), &info);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  const int headerStatus = yurn_inspect(archive.data(), archive.size(), &info);
   if (headerStatus != YURN_OK) return Failed(headerStatus == YURN_DAMAGED_ARCHIVE ? std::string("damaged archive: ") + info.problem : yurn_status_text(headerStatus));
   std::unique_ptr<uint8_t[]> restored;
   try {

@@ -31,8 +31,9 @@ constexpr FileMessages kPreconditionMessages = {"Error opening precondition file
                                                 "Precondition file too large: its length does not fit in 32 bits"};
 
 bool StartsWithSignature(const std::vector<uint8_t>& start) {
-  struct yurn_archive_info info;
-  return yurn_archive_info(start.data(), start.size(), &info) != YURN_NOT_AN_ARCHIVE;
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  return yurn_inspect(start.data(), start.size(), &info) != YURN_NOT_AN_ARCHIVE;
 }
 
 }  // namespace

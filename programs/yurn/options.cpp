@@ -17,7 +17,7 @@ bool ParseCoderNumber(const char* text, int* coder) {
     if (value < 1000) value = 10 * value + (*p - '0');  // anything past 19 is out of range anyway
   }
   if (negative) value = -value;
-  if (value < 0 || value >= kNumCoders) return false;
+  if (value < 0 || value >= YURN_CODER_COUNT) return false;
   if (value == 0 && text[0] != '0') return false;
   *coder = static_cast<int>(value);
   return true;
@@ -78,7 +78,7 @@ const char* ParseFlag(const char* arg, Settings* settings, std::FILE* status) {
       }
       if (!ParseCoderNumber(rest, &settings->coderNumber)) return kCoderRangeError;
       std::fprintf(status, "option: coder number %d, order %d\n", settings->coderNumber,
-                   CoderTable[settings->coderNumber].order);
+                   CoderOrder(settings->coderNumber));
       break;
     case 'D':
       std::fprintf(status, "option: debug\n");
@@ -176,12 +176,12 @@ constexpr const char* kExtensionLines[] = {
 void PrintCoderList(const Settings& settings, std::FILE* stream) {
   std::fprintf(stream, "------------------------------------------------------\n");
   std::fprintf(stream, "PPM coders:\n");
-  for (int coder = 0; coder < kNumCoders; ++coder) {
+  for (int coder = 0; coder < YURN_CODER_COUNT; ++coder) {
     std::fprintf(stream, " %2d : ", coder);
-    if (CoderTable[coder].order == kLoeOrder) {
+    if (CoderOrder(coder) == kLoeOrder) {
       std::fprintf(stream, "LOE");
     } else {
-      std::fprintf(stream, "order %d", CoderTable[coder].order);
+      std::fprintf(stream, "order %d", CoderOrder(coder));
     }
     if (coder == settings.coderNumber) std::fprintf(stream, " (default)");
     std::fprintf(stream, "\n");
@@ -208,5 +208,5 @@ void PrintHelp(const Settings& settings, std::FILE* out) {
 }
 
 void PrintVersion(const char* banner, std::FILE* out) {
-  std::fprintf(out, "%s\nlibrary %s\n", banner, YURN_VERSION_STRING);
+  std::fprintf(out, "%s\nlibrary %s\n", banner, yurn_version_string());
 }

@@ -10,14 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "driver/coder_table.h"
+#include "yurn.h"
+
+// The coder list's order column: 8..0 for coders 0..8, 88 for those that choose their order
+// per byte (LOE).
+constexpr int kLoeOrder = 88;
+constexpr int kFirstLoeCoder = 9;
+constexpr int CoderOrder(int coder) { return coder < kFirstLoeCoder ? kFirstLoeCoder - 1 - coder : kLoeOrder; }
 
 // What the input is taken for: an archive when it starts with a signature (the default), or
 // what --restore or --compress says.
 enum class InputKind { kBySignature, kArchive, kData };
 
 struct Settings {
-  int coderNumber = kDefaultCoder;
+  int coderNumber = YURN_DEFAULT_CODER;
   bool lzp = false;
   bool runTransform = true;
   bool lru = false;
