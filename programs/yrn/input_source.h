@@ -25,6 +25,7 @@ class InputSource {
   int Read(void* bytes, size_t count, size_t* got);
 
   const std::string& ShownName() const { return shownName_; }
+  int Descriptor() const { return descriptor_; }
   const struct stat& Status() const { return status_; }
   bool IsStandardInput() const { return standardInput_; }
   // The length of a regular file; 0 for anything else (a pipe, a terminal, a device).

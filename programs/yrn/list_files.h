@@ -23,4 +23,5 @@ class FileLister {
   int listed_ = 0;
   uint64_t archiveBytes_ = 0;
   uint64_t originalBytes_ = 0;
+  uint64_t uncheckedBytes_ = 0;
 };
