@@ -1,5 +1,6 @@
 # What `cmake --install` puts under its prefix: the program, the library, the public header,
-# the CMake package (find_package(yurn) gives yurn::yurn), a pkg-config file and the man page.
+# the CMake package (find_package(yurn) gives yurn::yurn), a pkg-config file, the man page and
+# the Python module (under lib/pythonX.Y/site-packages, when a Python was found).
 # The internal headers under src/ are not installed.
 include(CMakePackageConfigHelpers)
 
@@ -32,6 +33,10 @@ install(TARGETS yurncore EXPORT yurnTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES include/yurn.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES doc/yurn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(YURN_PYTHON_INSTALL_DIR)
+  install(DIRECTORY python/yurn DESTINATION ${YURN_PYTHON_INSTALL_DIR}
+    FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+endif()
 
 install(EXPORT yurnTargets NAMESPACE yurn:: DESTINATION ${YURN_CMAKE_DIR})
 configure_package_config_file(cmake/yurnConfig.cmake.in ${PROJECT_BINARY_DIR}/yurnConfig.cmake
