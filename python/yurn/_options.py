@@ -7,7 +7,7 @@ failure callback), so that all of it lives as long as the call or the stream tha
 from __future__ import annotations
 
 import ctypes
-from typing import Any, Optional
+from typing import Any, List, Optional
 
 from . import _errors, _native
 
@@ -35,15 +35,18 @@ class ReadableBuffer:
             view = memoryview(view.tobytes())
         view = view.cast("B")
         self.size = view.nbytes
+        # The address is read out of the ctypes objects, as ctypes.cast would tie them into a
+        # reference cycle that keeps the caller's object exported until a garbage collection.
         if view.readonly:
             # bytes hands ctypes its own buffer; other read-only views are copied once.
-            self._keep = view.obj if isinstance(view.obj, bytes) and len(view.obj) == self.size \
+            data = view.obj if isinstance(view.obj, bytes) and len(view.obj) == self.size \
                 else view.tobytes()
-            self.pointer = ctypes.cast(ctypes.c_char_p(self._keep), ctypes.c_void_p)
+            self._keep = ctypes.c_char_p(data)
+            address = ctypes.c_void_p.from_address(ctypes.addressof(self._keep)).value
         else:
             self._keep = (ctypes.c_char * self.size).from_buffer(view) if self.size else None
-            self.pointer = ctypes.cast(self._keep, ctypes.c_void_p) if self.size \
-                else ctypes.c_void_p()
+            address = ctypes.addressof(self._keep) if self.size else None
+        self.pointer = ctypes.c_void_p(address)
         self._view = view
 
     def release(self) -> None:
@@ -77,12 +80,21 @@ class CallOptions:
             self.struct.precondition = self._precondition.pointer.value or \
                 ctypes.addressof(_EMPTY)
             self.struct.precondition_size = self._precondition.size
-        self.failure: Optional[str] = None
-        self._failure_function = _native.FailureFunction(self._note_failure)
+        # The callback keeps a list of its own, not self: no cycle holds the data given.
+        failures: List[str] = []
+
+        def note_failure(_user: Any, message: Optional[bytes]) -> None:
+            if message:
+                failures.append(message.decode("utf-8", "replace").rstrip("\n"))
+
+        self._failures = failures
+        self._failure_function = _native.FailureFunction(note_failure)
         self.struct.failure = self._failure_function
 
-    def _note_failure(self, _user: Any, message: bytes) -> None:
-        self.failure = message.decode("utf-8", "replace").rstrip("\n") if message else None
+    @property
+    def failure(self) -> Optional[str]:
+        """The last failure line the library gave, if any."""
+        return self._failures[-1] if self._failures else None
 
     @property
     def pointer(self) -> Any:
