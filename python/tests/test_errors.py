@@ -12,7 +12,8 @@ from support import text_sample
 DATA = text_sample(20000)
 SINGLE = yurn.compress(DATA, single=True)
 FRAMED = yurn.compress(DATA, block_size=4096)
-PRIMED = yurn.compress(DATA, precondition=b"a primer")
+PRIMER = text_sample(3000)
+PRIMED = yurn.compress(DATA, precondition=PRIMER)
 
 
 def _damaged(archive: bytes) -> bytes:
@@ -70,7 +71,7 @@ class RestoreFailures(unittest.TestCase):
 
     def test_a_wrong_precondition_fails_its_check(self):
         with self.assertRaises(yurn.YurnDamagedError):
-            yurn.decompress(PRIMED, precondition=b"another primer")
+            yurn.decompress(PRIMED, precondition=PRIMER[::-1])
 
 
 class OptionFailures(unittest.TestCase):
