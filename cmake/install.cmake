@@ -41,7 +41,7 @@ endif()
 install(EXPORT yurnTargets NAMESPACE yurn:: DESTINATION ${YURN_CMAKE_DIR})
 configure_package_config_file(cmake/yurnConfig.cmake.in ${PROJECT_BINARY_DIR}/yurnConfig.cmake
   INSTALL_DESTINATION ${YURN_CMAKE_DIR})
-# Another major version is another archive format.
+# Another major version is another ABI.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/yurnConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/yurnConfig.cmake ${PROJECT_BINARY_DIR}/yurnConfigVersion.cmake
