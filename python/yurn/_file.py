@@ -156,10 +156,12 @@ class YurnFile(io.BufferedIOBase):
 
     @property
     def mode(self) -> str:
+        """'rb' when reading, 'wb' when writing (or appending)."""
         return "rb" if self._mode == "r" else "wb"
 
     @property
     def closed(self) -> bool:
+        """True once close() was called."""
         return self._fp is None
 
     def _close_fp(self) -> None:
@@ -198,18 +200,22 @@ class YurnFile(io.BufferedIOBase):
         return self._compressor
 
     def fileno(self) -> int:
+        """The descriptor of the underlying file."""
         self._check_open()
         return self._fp.fileno()
 
     def readable(self) -> bool:
+        """True when open for reading."""
         self._check_open()
         return self._reader is not None
 
     def writable(self) -> bool:
+        """True when open for writing or appending."""
         self._check_open()
         return self._compressor is not None
 
     def seekable(self) -> bool:
+        """True when reading a file that can seek."""
         return self.readable() and self._reader.seekable()
 
     def read(self, size: Optional[int] = -1) -> bytes:
@@ -222,6 +228,7 @@ class YurnFile(io.BufferedIOBase):
         return reader.read1(size if size >= 0 else io.DEFAULT_BUFFER_SIZE)
 
     def readinto(self, buffer: Any) -> int:
+        """Reads restored bytes into buffer; returns how many."""
         return self._check_reading().readinto(buffer)
 
     def peek(self, size: int = -1) -> bytes:
@@ -229,6 +236,7 @@ class YurnFile(io.BufferedIOBase):
         return self._check_reading().peek(size)
 
     def readline(self, size: Optional[int] = -1) -> bytes:
+        """Reads restored bytes up to and with the next b'\\n' (at most size of them)."""
         return self._check_reading().readline(-1 if size is None else size)
 
     def write(self, data: BytesLike) -> int:
@@ -253,6 +261,7 @@ class YurnFile(io.BufferedIOBase):
         return self._check_reading().seek(offset, whence)
 
     def tell(self) -> int:
+        """The position in the restored data (reading) or in the data written."""
         self._check_open()
         return self._reader.tell() if self._reader is not None else self._position
 

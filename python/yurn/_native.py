@@ -207,6 +207,7 @@ def function(name: str):
 
 
 def status_text(status: int) -> str:
+    """The library's one line for a status."""
     return function("yurn_status_text")(status).decode("utf-8", "replace")
 
 
@@ -223,9 +224,11 @@ def new_archive_info() -> ArchiveInfo:
 
 
 def version_string() -> str:
+    """The version of the library loaded, as "1.0.0"."""
     return function("yurn_version_string")().decode("ascii")
 
 
 def version_number() -> int:
+    """The version of the library loaded, as major * 10000 + minor * 100 + patch."""
     return int(function("yurn_version_number")())
 
