@@ -20,31 +20,14 @@
 
 #include "helpers/run_checks.h"
 #include "helpers/run_yurn.h"
+#include "helpers/sample_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Words and numbers: compresses, and codes at about a megabyte a second.
-std::string Text(size_t length, uint32_t seed) {
-  static const char* const kWords[] = {"model ", "context ", "escape ", "order ", "run ", "symbol ", "byte "};
-  std::mt19937 random(seed);
-  std::string text;
-  while (text.size() < length) {
-    text += kWords[random() % 7];
-    text += std::to_string(random() % 100000);
-    text += random() % 9 == 0 ? "\n" : " ";
-  }
-  text.resize(length);
-  return text;
-}
-
-std::string RandomBytes(size_t length, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
+std::string Text(size_t length, uint32_t seed) { return SampleText(length, seed); }
+std::string RandomBytes(size_t length, uint32_t seed) { return SampleRandomBytes(length, seed); }
 
 // Names in the folder that are the program's temporary files.
 std::vector<std::string> TemporaryFiles(const fs::path& folder) {

@@ -208,5 +208,5 @@ void PrintHelp(const Settings& settings, std::FILE* out) {
 }
 
 void PrintVersion(const char* banner, std::FILE* out) {
-  std::fprintf(out, "%s\nlibrary %s\n", banner, YURN_VERSION_STRING);
+  std::fprintf(out, "%s\nlibrary %s\n", banner, yurn_version_string());
 }

@@ -90,10 +90,12 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   const int status = yurn_trial_restore(archive.data(), archive.size(), restored.get(), capacity, &restoredSize,
                                         &options, &hooks);
   const uint32_t ticks = yurn_trial_ticks() - start;
-  // A restore that fails its CRC32 is kept all the same, for inspection; the run fails.
-  if (status != YURN_OK && status != YURN_CRC_MISMATCH) FailedCallExit(status);
+  // A single archive's restore that fails its CRC32 is kept all the same, for inspection; the run
+  // fails. A framed stream's restore stops at its damaged frame and leaves nothing.
+  const bool kept = status == YURN_CRC_MISMATCH && info.kind == YURN_KIND_SINGLE;
+  if (status != YURN_OK && !kept) FailedCallExit(status);
   WriteOutputOrExit(restored.get(), restoredSize);
-  if (status == YURN_CRC_MISMATCH && OutputReplacesAFile()) KeepBesideExit(outputName);
+  if (kept && OutputReplacesAFile()) KeepBesideExit(outputName);
   CommitOutputOrExit();
   if (status != YURN_OK) FailedCallExit(status);
 
