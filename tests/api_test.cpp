@@ -473,6 +473,7 @@ TEST_F(ApiFailure, FourGibibytesAreRefusedBeforeAByteIsRead) {
 // Memory that cannot be had is a status, not a crash: a child process whose address space is
 // capped compresses 256 MiB of zeros that it has mapped but not touched.
 TEST_F(ApiFailure, CompressReportsMemoryItCannotHave) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -278,6 +278,7 @@ TEST_F(ProgramFiles, ClosedStandardOutput) {
 // A regular file is read into a buffer of its length: 300 MiB fit under a 512 MiB address space,
 // where a buffer grown in doubling steps would not.
 TEST_F(ProgramFiles, AWholeFileIsReadIntoItsLengthOnce) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
   Make("large.yrn", std::string("YURN\x08", 5));  // an archive of another version: read, then refused
   fs::resize_file(Path("large.yrn"), 300u << 20);   // sparse
   YurnOptions limited = Here();

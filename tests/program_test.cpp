@@ -376,6 +376,7 @@ TEST_F(Program, InputLongerThanThirtyTwoBitsIsRefused) {
 }
 
 TEST_F(Program, AllocationFailuresEndTheRun) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
   const std::string big = Path("big.bin");
   { std::ofstream touch(big); }
   fs::resize_file(big, 3000000000ull);  // sparse

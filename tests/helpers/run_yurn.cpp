@@ -85,7 +85,7 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     dup2(out, 1);
     dup2(err, 2);
     if (options.stdoutClosed) close(1);
-    if (options.addressSpaceLimit != 0) {
+    if (options.addressSpaceLimit != 0 && kAddressSpaceLimits) {
       const rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
       setrlimit(RLIMIT_AS, &limit);
     }

@@ -29,6 +29,14 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// Whether a run can be given an address-space limit: not under AddressSanitizer, whose shadow
+// memory needs more address space than any limit of the tests (the limit is then not set).
+#ifdef YURN_SANITIZED
+constexpr bool kAddressSpaceLimits = false;
+#else
+constexpr bool kAddressSpaceLimits = true;
+#endif
+
 struct YurnOptions {
   std::string workDir;              // empty: the test's own
   uint64_t addressSpaceLimit = 0;   // bytes; 0: none
