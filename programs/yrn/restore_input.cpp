@@ -31,6 +31,7 @@ CodecResult RestoreWhole(InputSource* input, ByteSink* sink, const CodingSetup& 
     return Failed(std::strerror(ENOMEM));
   }
   CallState state;
+  state.fileName = input->ShownName();
   state.meter = meter;
   const yurn_options options = setup.OptionsFor(&state);
   size_t restoredSize = 0;
