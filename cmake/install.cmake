@@ -1,6 +1,7 @@
 # What `cmake --install` puts under its prefix: the programs (yurn; yrn with its links unyrn and
 # yrncat), the library, the public header, the CMake package (find_package(yurn) gives
-# yurn::yurn), a pkg-config file and the man pages.
+# yurn::yurn), a pkg-config file, the man pages and the Python module (under
+# lib/pythonX.Y/site-packages, when a Python was found).
 # The internal headers under src/ are not installed.
 include(CMakePackageConfigHelpers)
 
@@ -42,6 +43,10 @@ foreach(link ${YRN_LINKS})
   install(CODE "execute_process(COMMAND \${CMAKE_COMMAND} -E create_symlink yrn.1
     \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/${link}.1\")")
 endforeach()
+if(YURN_PYTHON_INSTALL_DIR)
+  install(DIRECTORY python/yurn DESTINATION ${YURN_PYTHON_INSTALL_DIR}
+    FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+endif()
 
 install(EXPORT yurnTargets NAMESPACE yurn:: DESTINATION ${YURN_CMAKE_DIR})
 configure_package_config_file(cmake/yurnConfig.cmake.in ${PROJECT_BINARY_DIR}/yurnConfig.cmake
