@@ -101,8 +101,13 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
     }
     RunVerdict verdict;
     if (!kept) codedSize = EncodeLiterals(call, stage, coded, codedCapacity, coder, lzp, &verdict);
-    if (codedSize == 0) return call.Fail(YURN_INTERNAL_ERROR, "PPMcoder_EncodeArray failed!");
-    if (verdict.overBudget) {
+    if (codedSize == 0) {
+      return call.Fail(verdict.outOfMemory ? YURN_OUT_OF_MEMORY : YURN_INTERNAL_ERROR, "PPMcoder_EncodeArray failed!");
+    }
+    if (verdict.outOfMemory) {
+      Report_StatusF(call.report(), "Not enough memory to compress: the model could not grow beyond %llu MiB; storing the data\n",
+                     static_cast<unsigned long long>(verdict.modelBytes >> 20));
+    } else if (verdict.overBudget) {
       Report_StatusF(call.report(),
                      "Not enough memory to compress: the model needs more than %llu MiB (-m raises the budget); "
                      "storing the data\n",

@@ -60,3 +60,10 @@ uint64_t SymbolArrays_BytesReserved(const SymbolArrays* arrays) {
   for (const MemPool* pool : arrays->classes) bytes += MemPool_BytesReserved(pool);
   return bytes;
 }
+
+bool SymbolArrays_AllocationFailed(const SymbolArrays* arrays) {
+  for (const MemPool* pool : arrays->classes) {
+    if (pool->allocationFailed) return true;
+  }
+  return false;
+}
