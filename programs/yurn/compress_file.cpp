@@ -17,13 +17,14 @@ void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
   GuardOutputOrExit(outputName, settings, false);
   CreateOutputOrExit(outputName);
 
-  const yurn_options options = RunOptions(settings);
   std::vector<uint8_t> archive;
   try {
     archive.resize(yurn_compress_bound(input.size()));
   } catch (const std::bad_alloc&) {
     CleanupExit("AllocMem failed!");
   }
+  const yurn_options options =
+      RunOptions(settings, input.capacity() + archive.capacity() + CompressionWorkBytes(input.size()));
   size_t archiveSize = 0;
   const uint32_t start = TimerTicks();
   const int status = yurn_compress(input.data(), input.size(), archive.data(), archive.size(), &archiveSize, &options);

@@ -23,7 +23,7 @@ struct Settings {
   bool replaceOutput = false;  // -y: an existing output file may be replaced
   const char* inputName = nullptr;
   const char* outputName = nullptr;
-  bool modelBudgetGiven = false;  // -m<MiB>; otherwise three quarters of physical memory
+  bool modelBudgetGiven = false;  // -m<MiB>; otherwise the default of machine_resources.h
   uint64_t modelBudgetMiB = 0;    // 0: no limit
 };
 

@@ -67,7 +67,8 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   } catch (const std::bad_alloc&) {
     CleanupExit("AllocMem failed!");
   }
-  const yurn_options options = RunOptions(settings);
+  const yurn_options options =
+      RunOptions(settings, archive.capacity() + capacity + RestoreWorkBytes(info.literal_count));
   size_t restoredSize = 0;
   const uint32_t start = TimerTicks();
   const int status = yurn_restore(archive.data(), archive.size(), restored.get(), capacity, &restoredSize,

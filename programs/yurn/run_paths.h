@@ -17,8 +17,14 @@ constexpr const char* kDefaultDecodedName = "r:\\yurn.dec";
 [[noreturn]] void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archive);
 
 // The library's options for this run: the console callbacks, the settings that shape coding,
-// the precondition data and the input's name.
-yurn_options RunOptions(const Settings& settings);
+// the precondition data, the input's name and the memory budgets. bufferBytes: what the run
+// holds beside the model apart from the precondition data (see the two functions below).
+yurn_options RunOptions(const Settings& settings, uint64_t bufferBytes);
+// The bytes that the library's working copies take beside the model while it compresses or
+// restores n bytes: the data with its history pad, and when compressing the coded area, a
+// quarter larger than the data.
+uint64_t CompressionWorkBytes(uint64_t n);
+uint64_t RestoreWorkBytes(uint64_t literalCount);
 // Ends the run after a failed library call: the message it reported, exit code 10 (1 for the
 // run-length model's fault, which the program has always reported on its own).
 [[noreturn]] void FailedCallExit(int status);
