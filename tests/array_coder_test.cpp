@@ -11,6 +11,8 @@
 #include "ppm/fixed_order_coders.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 uint32_t WordBE(const std::vector<uint8_t>& b, size_t at) {
@@ -318,7 +320,10 @@ int InitWithTableErrorAlone(PPMcoder* coder) {
 
 struct LastProgress {
   uint64_t done = 0;
-  static void Record(void* user, uint64_t done, uint64_t) { static_cast<LastProgress*>(user)->done = done; }
+  static int Record(void* user, uint64_t done, uint64_t) {
+    static_cast<LastProgress*>(user)->done = done;
+    return 0;
+  }
 };
 
 // A failed allocation ends a run at the first progress point, encoding or decoding, with the

@@ -144,7 +144,7 @@ TEST(MemoryLimits, ResourceLimitsAsTheSystemReportsThem) {
   for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
     rlimit saved = {};
     ASSERT_EQ(getrlimit(resource, &saved), 0);
-    const rlim_t wanted = saved.rlim_max == RLIM_INFINITY ? rlim_t{1} << 42 : saved.rlim_max;
+    const rlim_t wanted = saved.rlim_max == RLIM_INFINITY ? rlim_t{1} << 60 : saved.rlim_max;
     rlimit lowered = saved;
     lowered.rlim_cur = wanted;
     ASSERT_EQ(setrlimit(resource, &lowered), 0);

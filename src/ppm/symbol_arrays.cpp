@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace yurn {
+
 namespace {
 
 // Each class is about 1.5 times the one before, so an array is at most a third empty.
@@ -67,3 +69,5 @@ bool SymbolArrays_AllocationFailed(const SymbolArrays* arrays) {
   }
   return false;
 }
+
+}  // namespace yurn
