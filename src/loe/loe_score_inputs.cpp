@@ -1,5 +1,7 @@
 #include "loe/loe_score_inputs.h"
 
+namespace yurn {
+
 int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t total, uint32_t numSymbols,
                        uint32_t firstKey) {
   const EscapeSituation situation = {firstKey, escapeCount, total, numSymbols,
@@ -14,3 +16,5 @@ LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32
   SeeMemo memo;
   return LOE_InputsOf(table->estimator, place.site, LOE_CountsOf(table, place.context), &memo);
 }
+
+}  // namespace yurn

@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kErrorNoSymbol = 3;
@@ -46,13 +48,14 @@ inline uint32_t ListWord(uint32_t sizeClass, PoolHandle handle) {
 }
 
 // A fresh array of the class for a list, or null (nothing taken) when the pool cannot give one
-// the record can name.
+// the record can name; past the handles a record can name the pool counts as out of memory.
 SymbolCount* TakeArray(ContextTable* table, uint32_t sizeClass, PoolHandle* handle) {
   SymbolArrays* arrays = &table->pools->arrays;
   const PoolHandle taken = SymbolArrays_Alloc(arrays, sizeClass);
   if (taken == kNoItem) return nullptr;
   if (taken > kMaxListHandle) {
     SymbolArrays_Free(arrays, sizeClass, taken);
+    arrays->classes[sizeClass]->allocationFailed = true;
     return nullptr;
   }
   *handle = taken;
@@ -273,6 +276,8 @@ uint64_t ContextPools_BytesReserved(const ContextPools* pools) {
   return SymbolArrays_BytesReserved(&pools->arrays);
 }
 
+bool ContextPools_AllocationFailed(const ContextPools* pools) { return SymbolArrays_AllocationFailed(&pools->arrays); }
+
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
                                   EscapeEstimator* estimator) {
   auto* table = static_cast<ContextTable*>(AllocClear(sizeof(ContextTable), kAllocClearFlag));
@@ -303,6 +308,10 @@ uint64_t ContextTable_BytesReserved(const ContextTable* table) {
   if (table == nullptr) return 0;
   return sizeof(ContextTable) + MemPool_BytesReserved(table->contextPool) +
          HandleIndex_BytesReserved(&table->contextIndex);
+}
+
+bool ContextTable_AllocationFailed(const ContextTable* table) {
+  return table->contextPool->allocationFailed || table->contextIndex.growthFailed;
 }
 
 int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,
@@ -546,3 +555,5 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
   ContextTable_Locate(table, &place);
   return place.context;
 }
+
+}  // namespace yurn

@@ -16,6 +16,8 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 // A context record: keys, counts and one word for its symbols. Most contexts hold one symbol,
 // which the word holds itself: its count in the low half (0 for none) and the symbol above. Two
 // or more live in a list, an array of the pools whose first entry is the list's head (number of
@@ -78,6 +80,8 @@ ContextPools* ContextPools_Create();
 void ContextPools_Free(ContextPools* pools);
 // Bytes of the symbol arrays of all tables that share the pools.
 uint64_t ContextPools_BytesReserved(const ContextPools* pools);
+// True once the symbol arrays could not get memory they asked for.
+bool ContextPools_AllocationFailed(const ContextPools* pools);
 
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
                                   EscapeEstimator* estimator);
@@ -114,6 +118,9 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 // Bytes of the table head, its context records and its index (the symbol arrays are counted
 // with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
+// True once the table's records or its index could not get memory they asked for, whatever
+// error code the table holds since.
+bool ContextTable_AllocationFailed(const ContextTable* table);
 
 // A hash of two keys whose low bits (the index slot) and high bits (the tag) both depend on every
 // key bit: the halves of a 64-bit product are folded together. The first key's product is
@@ -178,3 +185,5 @@ SymbolCount ContextTable_SymbolAt(const ContextTable* table, const ContextNode* 
 // Sets the count of the k-th symbol, oldest first, and the largest count with it; the total is
 // the caller's. For building states that coding reaches only after long histories.
 void ContextTable_SetCount(ContextTable* table, ContextNode* context, uint32_t k, uint32_t count);
+
+}  // namespace yurn

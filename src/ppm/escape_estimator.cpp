@@ -5,6 +5,8 @@
 #include "support/alloc.h"
 #include "support/ilog2.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kTableBits[kSeeTables] = {7, 15, 16};
@@ -158,3 +160,5 @@ int EscapeEstimator_DecodeAt(EscapeEstimator* estimator, const SeeSite& site, ui
   if (classBits != kSeeUnused) Learn(estimator, site, classBits, escape);
   return escape ? kEscape : kNoEscape;
 }
+
+}  // namespace yurn

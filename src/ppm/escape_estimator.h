@@ -8,6 +8,8 @@
 
 #include "coding/fast_arith.h"
 
+namespace yurn {
+
 constexpr int kSeeTables = 3;
 
 // One entry's counts and the two values an estimate takes from them, kept beside the counts
@@ -163,3 +165,5 @@ void EscapeEstimator_EncodeAt(EscapeEstimator* estimator, bool escape, const See
                               uint32_t total, uint32_t numCandidates, const SeeMemo* memo = nullptr);
 int EscapeEstimator_DecodeAt(EscapeEstimator* estimator, const SeeSite& site, uint32_t escCount, uint32_t total,
                              uint32_t numCandidates, const SeeMemo* memo = nullptr);
+
+}  // namespace yurn
