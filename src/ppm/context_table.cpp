@@ -129,7 +129,7 @@ ContextNode* AcquireContext(ContextTable* table, ContextPlace* place, uint32_t s
   // below the index's capacity.
   TaggedIndex* index = &table->contextIndex;
   const uint32_t maskBefore = index->mask;
-  const PoolHandle c = ReserveIndex(table) ? MemPool_Alloc(table->contextPool, true) : kNoItem;
+  const PoolHandle c = ReserveIndex(table) ? MemPool_AllocItem<ContextNode>(table->contextPool, true) : kNoItem;
   if (c == kNoItem || c > index->mask) {
     table->errorCode = kPoolErrorCode;
     return nullptr;
