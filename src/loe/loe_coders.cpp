@@ -79,7 +79,7 @@ int ChooseEntryIndex(const PPMcoder* coder, ChainContexts* chain, ScoreFn score)
 #pragma GCC unroll 6
   for (int i = 0; i < kChainLength; ++i) {
     chain->memos[i].classBits = kSeeUnused;
-    const LOE_ContextCounts counts = LOE_CountsOf(coder->tables[ChainOrder(i)], chain->places[i].context);
+    const LOE_ContextCounts counts = LOE_CountsOf(chain->places[i]);
     if (i > 0 && counts.found && CannotBeat(score, counts, bestScore)) continue;
     const LOE_Inputs in = counts.found ? LOE_InputsOf(coder->escape, chain->places[i].site, counts, &chain->memos[i])
                                        : kLoeMissingContext;

@@ -14,7 +14,7 @@ LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32
   ContextTable_Locate(table, &place);
   if (place.context == nullptr) return kLoeMissingContext;
   SeeMemo memo;
-  return LOE_InputsOf(table->estimator, place.site, LOE_CountsOf(table, place.context), &memo);
+  return LOE_InputsOf(table->estimator, place.site, LOE_CountsOf(place), &memo);
 }
 
 }  // namespace yurn

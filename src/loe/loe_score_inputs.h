@@ -32,11 +32,12 @@ struct LOE_ContextCounts {
   uint32_t total;
 };
 
-// The counts of a context of the table, or of a missing one (null).
-inline LOE_ContextCounts LOE_CountsOf(const ContextTable* table, const ContextNode* context) {
+// The counts of a located context (or of a missing one).
+inline LOE_ContextCounts LOE_CountsOf(const ContextPlace& place) {
+  const ContextNode* context = place.context;
   if (context == nullptr) return {};
   const uint32_t total = context->total;
-  if (!ContextNode_Listed(context)) {
+  if (place.list == nullptr) {
     const uint32_t count = ContextNode_OwnCount(context);
     // A lone symbol is judged as seen `count` times against one escape, whatever the
     // context's own escape count has grown to.
@@ -47,8 +48,7 @@ inline LOE_ContextCounts LOE_CountsOf(const ContextTable* table, const ContextNo
   // The escape count is already part of the total, and the estimator is asked about total +
   // escape count.
   const uint32_t escapeCount = context->escapeCount;
-  return {true, false, SymbolList_Largest(ContextTable_List(table, context)[0]), total, escapeCount,
-          total + escapeCount};
+  return {true, false, SymbolList_Largest(place.list[0]), total, escapeCount, total + escapeCount};
 }
 
 // The best symbol's count over the total, in units of 1/4096: 4096 for a lone symbol, 0 for a

@@ -242,15 +242,11 @@ inline void ExcludeAll(ExclusionSet* exclusion, const SymbolCount* list, uint32_
   for (uint32_t i = 1; i <= n; ++i) ExclusionSet_Add(exclusion, list[i].symbol);
 }
 
-// The list of a context that does not hold exactly one symbol, and its length: a record
-// without symbols walks an empty list. *list is its head, the symbols at 1 .. n.
-inline uint32_t ListToWalk(const ContextTable* table, const ContextNode* context, SymbolCount** list) {
-  if (!ContextNode_Listed(context)) {
-    *list = nullptr;
-    return 0;
-  }
-  *list = ContextTable_List(table, context);
-  return SymbolList_Length((*list)[0]);
+// The list of the place's context, which does not hold exactly one symbol, and its length: a
+// record without symbols walks an empty list. *list is its head, the symbols at 1 .. n.
+inline uint32_t ListToWalk(const ContextPlace* place, SymbolCount** list) {
+  *list = place->list;
+  return place->list != nullptr ? SymbolList_Length(place->list[0]) : 0;
 }
 
 }  // namespace
@@ -351,7 +347,7 @@ int ContextTable_EncodeAt(ContextTable* table, ContextPlace* place, uint32_t sym
   // Once the symbol is found, nothing reads the exclusions before the next byte clears them;
   // after an escape every symbol of the context is excluded.
   SymbolCount* list = nullptr;
-  const uint32_t n = ListToWalk(table, context, &list);
+  const uint32_t n = ListToWalk(place, &list);
   uint32_t candidates = 0;
   uint32_t sum = 0;
   uint32_t below = 0;
@@ -421,7 +417,7 @@ int ContextTable_DecodeAt(ContextTable* table, ContextPlace* place, uint32_t* sy
   }
 
   SymbolCount* list = nullptr;
-  const uint32_t n = ListToWalk(table, context, &list);
+  const uint32_t n = ListToWalk(place, &list);
   const bool noneExcluded = ExclusionSet_IsEmpty(exclusion);
   uint32_t candidates = n;
   uint32_t sum = SymbolSum(context);
@@ -502,7 +498,7 @@ int ContextTable_UpdateAt(ContextTable* table, ContextPlace* place, uint32_t sym
   }
 
   SymbolCount* list = nullptr;
-  const uint32_t n = ListToWalk(table, context, &list);
+  const uint32_t n = ListToWalk(place, &list);
   for (uint32_t i = n; i > 0; --i) {
     if (list[i].symbol == symbol) {
       CountAgain(table, context, &list[0], &list[i]);
@@ -551,7 +547,7 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 
 const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
                                      uint32_t hash) {
-  ContextPlace place{firstKey, secondKey, hash, nullptr, 0, {}};
+  ContextPlace place{firstKey, secondKey, hash, nullptr, nullptr, 0, {}};
   ContextTable_Locate(table, &place);
   return place.context;
 }

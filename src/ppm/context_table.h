@@ -59,7 +59,8 @@ struct ContextPlace {
   uint32_t secondKey;
   uint32_t hash;
   ContextNode* context;
-  uint32_t vacancy;  // while missing: the index slot where it goes, unless the index has grown
+  SymbolCount* list;  // a listed context's list as it was found, until a step changes it
+  uint32_t vacancy;   // while missing: the index slot where it goes, unless the index has grown
   SeeSite site;
 };
 
@@ -133,7 +134,7 @@ inline uint32_t ContextTable_Hash(uint32_t firstKey, uint32_t secondKey) {
 // The place of the context of two keys in a table of the order, not yet looked up; the second
 // takes the site of its escapes.
 inline ContextPlace ContextTable_PlaceOf(uint32_t firstKey, uint32_t secondKey, const SeeSite& site) {
-  return {firstKey, secondKey, ContextTable_Hash(firstKey, secondKey), nullptr, 0, site};
+  return {firstKey, secondKey, ContextTable_Hash(firstKey, secondKey), nullptr, nullptr, 0, site};
 }
 inline ContextPlace ContextTable_PlaceOf(int32_t order, uint32_t firstKey, uint32_t secondKey) {
   return ContextTable_PlaceOf(firstKey, secondKey, EscapeEstimator_SiteOf(firstKey, static_cast<uint32_t>(order)));
@@ -143,8 +144,14 @@ inline ContextNode* ContextTable_RecordAt(const ContextTable* table, PoolHandle 
   return MemPool_StandardItem<ContextNode>(table->contextPool, handle);
 }
 
+// The entries of a listed context: its head, then its symbols oldest first.
+inline SymbolCount* ContextTable_List(const ContextTable* table, const ContextNode* context) {
+  const uint32_t word = context->symbols;
+  return SymbolArrays_At(&table->pools->arrays, (word >> kListClassShift) - 1, word & kMaxListHandle);
+}
+
 // Looks the place's context up; changes nothing. A missing context's place keeps the index
-// slot where it would be entered.
+// slot where it would be entered; a listed one's keeps its list, which is asked for.
 inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) {
   const uint32_t* slots = table->contextIndex.slots;
   const uint32_t mask = table->contextIndex.mask;
@@ -160,6 +167,10 @@ inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) 
       ContextNode* context = ContextTable_RecordAt(table, slot & mask);
       if (context->firstKey == place->firstKey && context->secondKey == place->secondKey) {
         place->context = context;
+        if (ContextNode_Listed(context)) {
+          place->list = ContextTable_List(table, context);
+          __builtin_prefetch(place->list);
+        }
         return;
       }
     }
@@ -169,12 +180,6 @@ inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) 
 // Asks for the index slot of a lookup to come; changes nothing.
 inline void ContextTable_PrefetchSlot(const ContextTable* table, uint32_t hash) {
   __builtin_prefetch(&table->contextIndex.slots[hash & table->contextIndex.mask]);
-}
-
-// The entries of a listed context: its head, then its symbols oldest first.
-inline SymbolCount* ContextTable_List(const ContextTable* table, const ContextNode* context) {
-  const uint32_t word = context->symbols;
-  return SymbolArrays_At(&table->pools->arrays, (word >> kListClassShift) - 1, word & kMaxListHandle);
 }
 
 // What a context holds, for inspection: its number of symbols, their largest count, and the
