@@ -41,7 +41,14 @@ void PlaceChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, ChainCont
 // Looks the six contexts up, lowest order first, as those records are the likeliest at hand.
 void FindChain(const PPMcoder* coder, ChainContexts* chain) {
 #pragma GCC unroll 6
-  for (int i = kChainLength - 1; i >= 0; --i) ContextTable_Locate(coder->tables[ChainOrder(i)], &chain->places[i]);
+  for (int i = kChainLength - 1; i >= 0; --i) {
+    // Order 1's keys are one byte: its context is in place.
+    if (ChainOrder(i) == 1) {
+      ContextTable_LocateByte(coder->tables[1], &chain->places[i]);
+    } else {
+      ContextTable_Locate(coder->tables[ChainOrder(i)], &chain->places[i]);
+    }
+  }
 }
 
 // Whether the chain is located before the match model codes: then its slots arrive while the

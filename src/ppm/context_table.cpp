@@ -118,12 +118,25 @@ void AddSymbol(ContextTable* table, ContextNode* context, uint32_t symbol, bool 
   context->total++;
 }
 
-// The context of the place. When it is missing it is created holding the one symbol (or the
-// pending entry), entered in the place, *created is set, and nothing is to be coded in it. Null
-// when a pool failed.
-ContextNode* AcquireContext(ContextTable* table, ContextPlace* place, uint32_t symbol, bool pending, bool* created) {
-  *created = false;
-  if (place->context != nullptr) return place->context;
+// A new context of the place, holding the one symbol (or the pending entry).
+void StartContext(ContextTable* table, ContextNode* context, ContextPlace* place, uint32_t symbol, bool pending) {
+  context->firstKey = place->firstKey;
+  context->secondKey = place->secondKey;
+  context->total = 2;
+  context->escapeCount = 1;
+  context->symbols = ContextNode_OwnWord(1, pending ? 0 : symbol);
+  if (pending) table->pendingContext = context;
+  place->context = context;
+}
+
+// Creates the missing context of the place, holding the one symbol (or the pending entry), and
+// enters it in the place; null when a pool failed.
+[[gnu::noinline]] ContextNode* CreateContext(ContextTable* table, ContextPlace* place, uint32_t symbol, bool pending) {
+  if (ContextTable_IsByteContext(table, place->firstKey, place->secondKey)) {
+    ContextNode* context = &table->byteContexts[place->firstKey];
+    StartContext(table, context, place, symbol, pending);
+    return context;
+  }
   // The index has room and the record is taken before anything is linked, so a failure
   // leaves the table as it was. Records are never returned, so the new one is the count + 1st,
   // below the index's capacity.
@@ -135,21 +148,24 @@ ContextNode* AcquireContext(ContextTable* table, ContextPlace* place, uint32_t s
     return nullptr;
   }
   ContextNode* context = ContextAt(table, c);
-  context->firstKey = place->firstKey;
-  context->secondKey = place->secondKey;
-  context->total = 2;
-  context->escapeCount = 1;
-  context->symbols = ContextNode_OwnWord(1, pending ? 0 : symbol);
-  if (pending) table->pendingContext = context;
+  StartContext(table, context, place, symbol, pending);
   // The lookup ended at the vacancy, which is still where the context goes unless the index grew.
   if (index->mask == maskBefore) {
     TaggedIndex_PlaceAt(index, place->vacancy, place->hash, c);
   } else {
     TaggedIndex_Insert(index, place->hash, c);
   }
-  place->context = context;
-  *created = true;
   return context;
+}
+
+// The context of the place. When it is missing it is created holding the one symbol (or the
+// pending entry), entered in the place, *created is set, and nothing is to be coded in it. Null
+// when a pool failed.
+inline ContextNode* AcquireContext(ContextTable* table, ContextPlace* place, uint32_t symbol, bool pending,
+                                   bool* created) {
+  *created = place->context == nullptr;
+  if (!*created) return place->context;
+  return CreateContext(table, place, symbol, pending);
 }
 
 }  // namespace
@@ -286,7 +302,12 @@ ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools*
   table->pools = pools;
   table->estimator = estimator;
   table->contextPool = MemPool_Create(sizeof(ContextNode), kPoolBlockItems, kPoolBlockItems, &pools->blocks);
-  if (table->contextPool == nullptr || !HandleIndex_Init(&table->contextIndex, kInitialIndexSlots)) {
+  if (order == 1) {
+    table->byteContexts =
+        static_cast<ContextNode*>(AllocClear(sizeof(ContextNode) * kByteContexts, kAllocClearFlag));
+  }
+  if (table->contextPool == nullptr || !HandleIndex_Init(&table->contextIndex, kInitialIndexSlots) ||
+      (order == 1 && table->byteContexts == nullptr)) {
     ContextTable_Free(table);
     return nullptr;
   }
@@ -297,13 +318,15 @@ void ContextTable_Free(ContextTable* table) {
   if (table == nullptr) return;
   HandleIndex_Free(&table->contextIndex);
   MemPool_Destroy(table->contextPool);
+  FreeMem(table->byteContexts);
   FreeMem(table);
 }
 
 uint64_t ContextTable_BytesReserved(const ContextTable* table) {
   if (table == nullptr) return 0;
   return sizeof(ContextTable) + MemPool_BytesReserved(table->contextPool) +
-         HandleIndex_BytesReserved(&table->contextIndex);
+         HandleIndex_BytesReserved(&table->contextIndex) +
+         (table->byteContexts != nullptr ? sizeof(ContextNode) * kByteContexts : 0);
 }
 
 bool ContextTable_AllocationFailed(const ContextTable* table) {

@@ -75,6 +75,10 @@ struct ContextTable {
   const ReportSink* report;   // not owned; null: silent
   MemPool* contextPool;       // the table's ContextNodes, never freed once indexed
   TaggedIndex contextIndex;   // ContextNodes by both keys
+  // Order 1: the 256 contexts of one byte (first key below 256, second key 0) in place, each
+  // present once its total is not 0 (a context's escape count is never 0); other keys, which
+  // only preconditioning passes, are indexed as at every order. Null for the other orders.
+  ContextNode* byteContexts;
 };
 
 ContextPools* ContextPools_Create();
@@ -150,9 +154,39 @@ inline SymbolCount* ContextTable_List(const ContextTable* table, const ContextNo
   return SymbolArrays_At(&table->pools->arrays, (word >> kListClassShift) - 1, word & kMaxListHandle);
 }
 
+constexpr uint32_t kByteContexts = 256;
+
+// Whether the keys name one of an order-1 table's contexts in place.
+inline bool ContextTable_IsByteContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
+  return table->byteContexts != nullptr && (firstKey >> 8 | secondKey) == 0;
+}
+
+// A located context: its list, when listed, is kept and asked for.
+inline void ContextTable_Found(const ContextTable* table, ContextPlace* place, ContextNode* context) {
+  place->context = context;
+  if (ContextNode_Listed(context)) {
+    place->list = ContextTable_List(table, context);
+    __builtin_prefetch(place->list);
+  }
+}
+
+// Looks up the place of an order-1 context of one byte (ContextTable_IsByteContext).
+inline void ContextTable_LocateByte(const ContextTable* table, ContextPlace* place) {
+  ContextNode* context = &table->byteContexts[place->firstKey];
+  if (context->total == 0) {
+    place->context = nullptr;
+    return;
+  }
+  ContextTable_Found(table, place, context);
+}
+
 // Looks the place's context up; changes nothing. A missing context's place keeps the index
-// slot where it would be entered; a listed one's keeps its list, which is asked for.
+// slot where it would be entered.
 inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) {
+  if (ContextTable_IsByteContext(table, place->firstKey, place->secondKey)) {
+    ContextTable_LocateByte(table, place);
+    return;
+  }
   const uint32_t* slots = table->contextIndex.slots;
   const uint32_t mask = table->contextIndex.mask;
   const uint32_t hash = place->hash;
@@ -166,11 +200,7 @@ inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) 
     if (((slot ^ hash) & ~mask) == 0) {
       ContextNode* context = ContextTable_RecordAt(table, slot & mask);
       if (context->firstKey == place->firstKey && context->secondKey == place->secondKey) {
-        place->context = context;
-        if (ContextNode_Listed(context)) {
-          place->list = ContextTable_List(table, context);
-          __builtin_prefetch(place->list);
-        }
+        ContextTable_Found(table, place, context);
         return;
       }
     }
