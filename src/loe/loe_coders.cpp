@@ -34,7 +34,7 @@ void PlaceChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, ChainCont
     const uint32_t keptClasses = order >= 4 ? classes : classes & ((1u << (2 * order)) - 1);
     const SeeSite site = EscapeEstimator_SiteFrom(keptClasses, cntx1 & 0xFF, static_cast<uint32_t>(order));
     chain->places[i] = ContextTable_PlaceOf(ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2), site);
-    ContextTable_PrefetchSlot(coder->tables[order], chain->places[i].hash);
+    if (order != 1) ContextTable_PrefetchSlot(coder->tables[order], chain->places[i].hash);
   }
 }
 
@@ -42,11 +42,11 @@ void PlaceChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, ChainCont
 void FindChain(const PPMcoder* coder, ChainContexts* chain) {
 #pragma GCC unroll 6
   for (int i = kChainLength - 1; i >= 0; --i) {
-    // Order 1's keys are one byte: its context is in place.
+    // Order 1's keys are one byte: its context is in place. The other orders' are indexed.
     if (ChainOrder(i) == 1) {
       ContextTable_LocateByte(coder->tables[1], &chain->places[i]);
     } else {
-      ContextTable_Locate(coder->tables[ChainOrder(i)], &chain->places[i]);
+      ContextTable_LocateIndexed(coder->tables[ChainOrder(i)], &chain->places[i]);
     }
   }
 }

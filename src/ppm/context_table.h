@@ -180,13 +180,9 @@ inline void ContextTable_LocateByte(const ContextTable* table, ContextPlace* pla
   ContextTable_Found(table, place, context);
 }
 
-// Looks the place's context up; changes nothing. A missing context's place keeps the index
-// slot where it would be entered.
-inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) {
-  if (ContextTable_IsByteContext(table, place->firstKey, place->secondKey)) {
-    ContextTable_LocateByte(table, place);
-    return;
-  }
+// Looks up the place of an indexed context (every one but an order-1 table's contexts of one
+// byte). A missing context's place keeps the index slot where it would be entered.
+inline void ContextTable_LocateIndexed(const ContextTable* table, ContextPlace* place) {
   const uint32_t* slots = table->contextIndex.slots;
   const uint32_t mask = table->contextIndex.mask;
   const uint32_t hash = place->hash;
@@ -204,6 +200,15 @@ inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) 
         return;
       }
     }
+  }
+}
+
+// Looks the place's context up; changes nothing.
+inline void ContextTable_Locate(const ContextTable* table, ContextPlace* place) {
+  if (ContextTable_IsByteContext(table, place->firstKey, place->secondKey)) {
+    ContextTable_LocateByte(table, place);
+  } else {
+    ContextTable_LocateIndexed(table, place);
   }
 }
 
