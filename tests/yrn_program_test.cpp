@@ -375,7 +375,7 @@ TEST_F(YrnProgram, ProgressLineOnATerminalOnly) {
   Make("big", SampleText(3000000, 15));
   YurnOptions terminal = Here();
   terminal.stderrTerminal = true;
-  const YurnRun shown = RunYurn({"-v", "big"}, terminal);
+  const YurnRun shown = RunYurn({"-v", "-T1", "big"}, terminal);
   ExpectExit(shown, 0);
   EXPECT_TRUE(Contains(shown.err, "% of 2.9 MiB, ")) << shown.err;
   EXPECT_TRUE(Contains(shown.err, "/s\r")) << shown.err;

@@ -2,7 +2,7 @@
 // afterwards, whole-file reads and writes, and one run of a program (yurn unless another is
 // named) with its exit status, signal and both output streams captured; its standard input may
 // come through a pipe, any of its standard streams may be a pseudo-terminal, and a signal may be
-// sent to it once a condition holds.
+// sent to it once a condition holds. The run's peak memory is measured.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +60,7 @@ struct YurnRun {
   std::string out;        // result stream
   std::string err;        // status stream
   std::string terminal;   // what the pseudo-terminal received, when one was used
+  uint64_t peakKiB = 0;   // the largest resident set the program had
 };
 
 // Runs the program with the arguments, waiting at most the timeout. The program starts with the
