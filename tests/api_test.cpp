@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/made_up_text.h"
 #include "helpers/manifest.h"
 #include "helpers/run_yurn.h"
 
@@ -496,6 +497,58 @@ TEST_F(ApiFailure, CompressReportsMemoryItCannotHave) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), YURN_OUT_OF_MEMORY) << yurn_status_text(WEXITSTATUS(status));
+}
+
+// body() in a child process whose address space is capped `headroom` bytes above what it has
+// mapped; its result (0..255), or -1 when it did not exit.
+template <class Body>
+int InCappedChild(uint64_t headroom, Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string maps = ReadBytes("/proc/self/statm");
+    const uint64_t pages = std::stoull(maps.substr(0, maps.find(' ')));
+    rlimit limit = {};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    setrlimit(RLIMIT_AS, &limit);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A model that cannot get the memory it needs ends the call, as out of memory and never as
+// damage: with 24 MiB beyond what it has mapped, a child compresses 1 MB of text and stores it
+// with the memory line, and a restore of the text's sound archive fails with
+// YURN_OUT_OF_MEMORY; the LZP front end alike. No budget is set, so the allocations fail.
+TEST_F(ApiFailure, AModelOutOfMemoryStoresOrFailsAsMemory) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  constexpr size_t kCoderOffset = 6;
+  const std::string text = MadeUpText(1u << 20, 11);
+  for (const int lzp : {0, 1}) {
+    SCOPED_TRACE(lzp != 0 ? "LZP" : "PPM");
+    std::string report;
+    yurn_options options;
+    yurn_options_init(&options);
+    options.lzp = lzp;
+    options.report = [](void* user, const char* line) { static_cast<std::string*>(user)->append(line); };
+    options.user = &report;
+    const Result sound = Compress(text, &options);
+    ASSERT_EQ(sound.status, YURN_OK);
+    ASSERT_NE(static_cast<uint8_t>(sound.bytes[kCoderOffset]), YURN_CODER_STORED);
+    // 0 when all is as it should be; else the first check that failed.
+    const int outcome = InCappedChild(uint64_t{24} << 20, [&] {
+      report.clear();
+      const Result stored = Compress(text, &options);
+      if (stored.status != YURN_OK) return 1;
+      if (static_cast<uint8_t>(stored.bytes[kCoderOffset]) != YURN_CODER_STORED) return 2;
+      if (report.find("Not enough memory to compress: the model could not grow beyond ") == std::string::npos) return 3;
+      const Result restored = Restore(sound.bytes, &options);
+      return restored.status == YURN_OUT_OF_MEMORY ? 0 : 10 + restored.status;
+    });
+    EXPECT_EQ(outcome, 0);
+  }
 }
 
 // Each restore case changes one thing in a good archive (or in the call) and expects the

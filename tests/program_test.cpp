@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "helpers/made_up_text.h"
 #include "helpers/run_checks.h"
 #include "helpers/run_yurn.h"
+#include "yurn.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -387,6 +389,57 @@ TEST_F(Program, AllocationFailuresEndTheRun) {
   ExpectError(RunYurn({"-f" + big, small, Path("o2")}, limited), "malloc failed on Precondition!");
   ExpectError(RunYurn({"-d" + big, Path("a.yrn"), Path("o3")}, limited), "malloc failed on DeCompare!");
   fs::remove(big);
+}
+
+// Under an address-space limit far below what the model of 2 MB of text needs, every run ends
+// soon, with a memory message and never "Damaged": compression stores the data, a restore of a
+// sound archive fails with exit code 10. The default budget follows the limit, so its message
+// comes; -m0 leaves the budget out, so the allocations themselves fail.
+TEST_F(Program, MemoryLimitsEndRunsWithAMemoryMessage) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  constexpr size_t kCoderOffset = 6;
+  const std::string text = MadeUpText(2u << 20, 3);
+  const std::string sound = Archive(text, {}, "sound");
+  ASSERT_NE(static_cast<uint8_t>(sound[kCoderOffset]), YURN_CODER_STORED);
+  const std::string budgetCompress = "Not enough memory to compress: the model needs more than ";
+  const std::string failedCompress = "Not enough memory to compress: the model could not grow beyond ";
+  const std::string budgetRestore = "Not enough memory to restore: the model needs more than ";
+  const std::string failedRestore = "Not enough memory to restore: the model could not grow beyond ";
+  const struct {
+    std::vector<std::string> flags;
+    bool restore;
+    const std::string* message;
+  } cases[] = {
+      {{}, false, &budgetCompress},   {{"-m0"}, false, &failedCompress}, {{"-cZ"}, false, &budgetCompress},
+      {{"-cZ", "-m0"}, false, &failedCompress}, {{}, true, &budgetRestore}, {{"-m0"}, true, &failedRestore},
+  };
+  YurnOptions limited = {dir_.path().string(), 80ull << 20};
+  limited.timeoutSeconds = 60;  // a guard against the hours of failing allocations, not a benchmark
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.flags;
+    std::string what = c.restore ? "restore" : "compress";
+    for (const std::string& flag : c.flags) what += " " + flag;
+    SCOPED_TRACE(what);
+    args.push_back(c.restore ? Path("sound.yrn") : Path("sound.in"));
+    args.push_back(Path("limited.out"));
+    fs::remove(args.back());
+    const YurnRun run = RunYurn(args, limited);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(Contains(run.err, *c.message)) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Damaged")) << run.err;
+    if (c.restore) {
+      EXPECT_TRUE(run.exited && run.exitCode == 10) << run.err;
+      EXPECT_TRUE(Contains(run.err, " Error : " + *c.message)) << run.err;
+      EXPECT_FALSE(fs::exists(Path("limited.out")));
+      continue;
+    }
+    ExpectSuccess(run);
+    const std::string stored = ReadBytes(Path("limited.out"));
+    ASSERT_GT(stored.size(), kCoderOffset);
+    EXPECT_EQ(static_cast<uint8_t>(stored[kCoderOffset]), YURN_CODER_STORED);
+    ExpectSuccess(Run({"-y", Path("limited.out"), Path("restored")}));
+    EXPECT_EQ(ReadBytes(Path("restored")), text);
+  }
 }
 
 TEST_F(Program, DecompareFileWithMoreRunsThanTheArchive) {

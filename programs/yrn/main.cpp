@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/interrupt_signals.h"
+#include "common/memory_budget.h"
 #include "common/program_name.h"
 #include "common/progress_line.h"
 #include "common/standard_streams.h"
@@ -14,7 +15,6 @@
 #include "yrn/help_text.h"
 #include "yrn/run_files.h"
 #include "yrn/run_report.h"
-#include "yurn/machine_resources.h"
 
 namespace {
 
@@ -38,5 +38,7 @@ int main(int argc, char** argv) {
     if (settings.version) PrintYrnVersion(stdout);
     return PrintedToStandardOutput();
   }
-  return RunFiles(settings, TrialMemoryBudget());
+  // The default budget within the process's limits; the files' buffers are not known here, so
+  // only the program's reserve and the half share stand for them.
+  return RunFiles(settings, DefaultModelBudget(ReadMemoryLimits(), 0));
 }

@@ -16,14 +16,15 @@ void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
   GuardOutputOrExit(outputName, settings, false);
   CreateOutputOrExit(outputName);
 
-  const yurn_options options = RunOptions(settings);
-  const yurn_trial_hooks hooks = RunHooks(settings);
   std::vector<uint8_t> archive;
   try {
     archive.resize(yurn_compress_bound(input.size()));
   } catch (const std::bad_alloc&) {
     CleanupExit("AllocMem failed!");
   }
+  const yurn_options options =
+      RunOptions(settings, input.capacity() + archive.capacity() + CompressionWorkBytes(input.size()));
+  const yurn_trial_hooks hooks = RunHooks(settings);
   size_t archiveSize = 0;
   const uint32_t start = yurn_trial_ticks();
   const int status = yurn_trial_compress(input.data(), input.size(), archive.data(), archive.size(), &archiveSize,

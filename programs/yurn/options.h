@@ -40,7 +40,7 @@ struct Settings {
   InputKind inputKind = InputKind::kBySignature;
   bool helpToStdout = false;  // --help
   bool version = false;       // --version
-  bool modelBudgetGiven = false;  // -m<MiB>; otherwise three quarters of physical memory
+  bool modelBudgetGiven = false;  // -m<MiB>; otherwise the default of machine_resources.h
   uint64_t modelBudgetMiB = 0;    // 0: no limit
 };
 

@@ -86,7 +86,8 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   } catch (const std::bad_alloc&) {
     CleanupExit("AllocMem failed!");
   }
-  const yurn_options options = RunOptions(settings);
+  const yurn_options options =
+      RunOptions(settings, archive.capacity() + capacity + RestoreWorkBytes(info.literal_count));
   const yurn_trial_hooks hooks = RunHooks(settings);
   size_t restoredSize = 0;
   const uint32_t start = yurn_trial_ticks();

@@ -103,8 +103,14 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
     RunVerdict verdict;
     if (!kept) codedSize = EncodeLiterals(call, stage, coded, codedCapacity, coder, lzp, &verdict);
     if (verdict.cancelled || call.Cancelled()) return call.Fail(YURN_CANCELLED, kCancelled);
-    if (codedSize == 0) return call.Fail(YURN_INTERNAL_ERROR, "PPMcoder_EncodeArray failed!");
-    if (verdict.overBudget) {
+    if (codedSize == 0) {
+      return call.Fail(verdict.outOfMemory ? YURN_OUT_OF_MEMORY : YURN_INTERNAL_ERROR, "PPMcoder_EncodeArray failed!");
+    }
+    if (verdict.outOfMemory) {
+      Report_StatusF(call.report(),
+                     "Not enough memory to compress: the model could not grow beyond %llu MiB; storing the data\n",
+                     static_cast<unsigned long long>(verdict.modelBytes >> 20));
+    } else if (verdict.overBudget) {
       const char* hint = call.hooks().budget_hint;
       Report_StatusF(call.report(), "Not enough memory to compress: the model needs more than %llu MiB%s; storing the data\n",
                      static_cast<unsigned long long>(options.model_memory_budget >> 20), hint != nullptr ? hint : "");

@@ -35,6 +35,14 @@ int FailOverBudget(const ApiCall& call) {
   return call.Fail(YURN_MEMORY_BUDGET, message);
 }
 
+int FailOutOfMemory(const ApiCall& call, const RunVerdict& verdict) {
+  if (verdict.modelBytes == 0) return call.Fail(YURN_OUT_OF_MEMORY, "PPMcoder_DecodeArray failed!");
+  char message[128];
+  std::snprintf(message, sizeof(message), "Not enough memory to restore: the model could not grow beyond %llu MiB",
+                static_cast<unsigned long long>(verdict.modelBytes >> 20));
+  return call.Fail(YURN_OUT_OF_MEMORY, message);
+}
+
 // The literals of a coded archive decoded into data from the coded stream of exactly
 // streamLength bytes; the first sign of damage ends the decode.
 int DecodeLiterals(const ApiCall& call, const ArchiveHeader& header, uint8_t* data, const uint8_t* coded,
@@ -53,6 +61,8 @@ int DecodeLiterals(const ApiCall& call, const ArchiveHeader& header, uint8_t* da
                                  static_cast<uint32_t>(options.precondition_size), header.flags & kFlagLru, env);
   if (decoded != 0) return YURN_OK;
   if (verdict.cancelled || call.Cancelled()) return call.Fail(YURN_CANCELLED, kCancelled);
+  // A decoder that could not allocate goes astray as one fed damage would: memory comes first.
+  if (verdict.outOfMemory) return FailOutOfMemory(call, verdict);
   if (verdict.overBudget) return FailOverBudget(call);
   if (verdict.damage != nullptr) return call.Damaged(verdict.damage);
   return call.Fail(YURN_DAMAGED_ARCHIVE, "PPMcoder_DecodeArray failed!");

@@ -63,18 +63,21 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
     return count;
   }
   ArithStream stream;
-  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return 0;
+  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return RunChecks_SetUpFailed(env);
   BitIO* bitio = stream.bitio;
   FastArith* arith = stream.arith;
   PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag, env,
                              "\nPPM Allocation failed!!\n\n");
   if (ppm == nullptr) {
     ArithStream_Close(&stream);
-    return 0;
+    return RunChecks_SetUpFailed(env);
   }
 
+  // A model that ran out of memory or outgrew its budget ends in the stored fallback at once;
+  // the caller says why. Out of memory, the stream is no longer the format's, and every byte
+  // more would only retry allocations that fail.
   bool cancelled = RunChecks_Cancelled(0, count, env);
-  bool overBudget = false;
+  bool stoppedShort = false;
   for (uint32_t i = cancelled ? count : 0; i < count;) {
     const uint8_t* p = data + i;
     encode(ppm, *p, Cntx1Of(p), Cntx2Of(p), p);
@@ -87,13 +90,13 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
       Report_Line(env.report, "\nwarning: expanded, coding raw!\n");
       break;
     }
-    // So does a model that outgrew its budget; the caller says so.
-    overBudget = RunChecks_OverBudget(ppm, 0, env);
-    if (overBudget) break;
+    stoppedShort = RunChecks_OutOfMemory(ppm, false, 0, env) || RunChecks_OverBudget(ppm, 0, env);
+    if (stoppedShort) break;
   }
+  if (!stoppedShort && !cancelled) stoppedShort = RunChecks_OutOfMemory(ppm, false, 0, env);
 
   uint32_t size = count + 1;
-  if (PPMcoder_Finish(ppm) != 0 && !overBudget && !cancelled) {
+  if (PPMcoder_Finish(ppm) != 0 && !stoppedShort && !cancelled) {
     FastArithEncodeDone(arith);
     size = BitIO_Flush(bitio);
     if (bitio->overflowed) size = count + 1;
@@ -113,13 +116,13 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
     return 1;
   }
   ArithStream stream;
-  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return 0;
+  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return RunChecks_SetUpFailed(env);
   FastArith* arith = stream.arith;
   PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag, env,
                              "\nPPM_Allocation failed!!\n\n");
   if (ppm == nullptr) {
     ArithStream_Close(&stream);
-    return 0;
+    return RunChecks_SetUpFailed(env);
   }
 
   bool stopped = RunChecks_Cancelled(0, count, env);
@@ -128,11 +131,11 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
     *p = static_cast<uint8_t>(decode(ppm, Cntx1Of(p), Cntx2Of(p), p));
     i++;
     if ((i & kProgressMask) != 0) continue;
-    stopped = RunChecks_Cancelled(i, count, env) || RunChecks_DecodeDamaged(ppm, arith, env) ||
-              RunChecks_OverBudget(ppm, 0, env);
+    stopped = RunChecks_Cancelled(i, count, env) || RunChecks_OutOfMemory(ppm, false, 0, env) ||
+              RunChecks_DecodeDamaged(ppm, arith, env) || RunChecks_OverBudget(ppm, 0, env);
     if (stopped) break;
   }
-  if (!stopped) stopped = RunChecks_DecodeDamaged(ppm, arith, env);
+  if (!stopped) stopped = RunChecks_OutOfMemory(ppm, false, 0, env) || RunChecks_DecodeDamaged(ppm, arith, env);
 
   int sound = PPMcoder_Finish(ppm);
   if (stopped || RunChecks_EndingDamaged(arith, coded, codedCapacity, env)) sound = 0;

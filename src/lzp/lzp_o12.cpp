@@ -106,6 +106,11 @@ uint64_t LZPo12_BytesReserved(const LZPo12* state) {
          HandleIndex_BytesReserved(&state->bucketIndex) + HandleIndex_BytesReserved(&state->contextIndex);
 }
 
+bool LZPo12_OutOfMemory(const LZPo12* state) {
+  return state->errorCode == kLZPErrorAllocation || state->contextPool->allocationFailed ||
+         state->bucketPool->allocationFailed || state->bucketIndex.growthFailed || state->contextIndex.growthFailed;
+}
+
 void LZPo12_Free(LZPo12* state, const ReportSink* report) {
   if (state == nullptr) return;
   if (state->numMatches + state->numZeroMatches != 0) ReportStatistics(state, report);

@@ -64,6 +64,9 @@ struct LZPo12 {
 LZPo12* LZPo12_Init(FastArith* arith);
 // Bytes of the state, its pools and indexes, for the memory budget.
 uint64_t LZPo12_BytesReserved(const LZPo12* state);
+// True once a record, a pool block or an index of the state could not get memory: the two sides
+// of a run stay in step only while they succeed in the same allocations.
+bool LZPo12_OutOfMemory(const LZPo12* state);
 // Reports the statistics when any known context was visited while encoding (the per-group
 // miss rates as table text, the rest as status text); null is ignored.
 void LZPo12_Free(LZPo12* state, const ReportSink* report);

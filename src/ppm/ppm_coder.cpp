@@ -82,6 +82,15 @@ uint64_t PPMcoder_BytesReserved(const PPMcoder* coder) {
   return bytes;
 }
 
+int PPMcoder_OutOfMemory(const PPMcoder* coder) {
+  if (ContextPools_AllocationFailed(coder->pools)) return 1;
+  for (int n = 1; n <= kMaxOrder; ++n) {
+    if (coder->tables[n] != nullptr && ContextTable_AllocationFailed(coder->tables[n])) return 1;
+  }
+  // The match model's one error code is that of a failed allocation.
+  return coder->match != nullptr && coder->match->errorCode == kPoolErrorCode ? 1 : 0;
+}
+
 int PPMcoder_Finish(PPMcoder* coder) {
   const int checked = PPMcoder_CheckErrors(coder);
   const int sound = PPMcoder_AllComponentsSound(coder);

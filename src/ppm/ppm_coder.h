@@ -54,6 +54,8 @@ struct PPMcoder {
 struct RunVerdict {
   const char* damage = nullptr;  // decoding: why the stream is damaged
   bool overBudget = false;       // the model outgrew the memory budget
+  bool outOfMemory = false;      // an allocation of the model failed: the run ended there
+  uint64_t modelBytes = 0;       // with outOfMemory: what the model held when it ended
   bool cancelled = false;        // the report's progress asked the run to stop
 };
 
@@ -89,6 +91,9 @@ int PPMcoder_CheckErrors(PPMcoder* coder);
 int PPMcoder_AllComponentsSound(const PPMcoder* coder);
 // Bytes that the model's components and pools reserve, for the memory budget.
 uint64_t PPMcoder_BytesReserved(const PPMcoder* coder);
+// 1 once any component could not get memory it asked for (a pool, an index, the match model's
+// structures), whatever error codes followed; a stream coded after that is not the format's.
+int PPMcoder_OutOfMemory(const PPMcoder* coder);
 // CheckErrors and AllComponentsSound, then Free; returns 1 only when both passed.
 int PPMcoder_Finish(PPMcoder* coder);
 void PPMcoder_Precondition(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2);

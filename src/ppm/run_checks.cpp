@@ -13,6 +13,20 @@ bool Damaged(const CoderEnv& env, const char* damage) {
 
 }  // namespace
 
+bool RunChecks_OutOfMemory(const PPMcoder* ppm, bool othersFailed, uint64_t extraBytes, const CoderEnv& env) {
+  if (!othersFailed && PPMcoder_OutOfMemory(ppm) == 0) return false;
+  if (env.verdict != nullptr) {
+    env.verdict->outOfMemory = true;
+    env.verdict->modelBytes = PPMcoder_BytesReserved(ppm) + extraBytes;
+  }
+  return true;
+}
+
+int RunChecks_SetUpFailed(const CoderEnv& env) {
+  if (env.verdict != nullptr) env.verdict->outOfMemory = true;
+  return 0;
+}
+
 bool RunChecks_Cancelled(uint64_t done, uint64_t total, const CoderEnv& env) {
   if (Report_Progress(env.report, done, total)) return false;
   if (env.verdict != nullptr) env.verdict->cancelled = true;

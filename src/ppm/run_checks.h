@@ -1,6 +1,7 @@
-// The checks the array drivers make at every progress point and after the last symbol: the
-// model against the memory budget and, when decoding strictly, the first sign of a damaged
-// stream. A failed check fills the run's verdict and tells the driver to stop.
+// The checks the array drivers make at every progress point and after the last symbol: a model
+// that ran out of memory, the model against the memory budget and, when decoding strictly, the
+// first sign of a damaged stream. A failed check fills the run's verdict and tells the driver to
+// stop.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,13 @@ constexpr const char* kStreamEnding = "the coded stream does not end as its last
 constexpr const char* kMatchPastEnd = "an LZP match runs past the end of the data";
 constexpr const char* kMatchCutShort = "an LZP match stops where the data still agrees with it";
 
+// True (and verdict->outOfMemory set, where there is a verdict) once an allocation of the PPM
+// model failed, or of the model beside it (othersFailed) that reserves extraBytes. Checked
+// before the other tests: a decoder that could not allocate goes astray like one fed damage.
+bool RunChecks_OutOfMemory(const PPMcoder* ppm, bool othersFailed, uint64_t extraBytes, const CoderEnv& env);
+// Marks the verdict, where there is one, of a run that could not set up its streams or its
+// model: nothing but a failed allocation makes them fail. Returns 0, the driver's failure.
+int RunChecks_SetUpFailed(const CoderEnv& env);
 // Reports progress; true (and verdict->cancelled set, where there is a verdict) when the report
 // asks the run to stop.
 bool RunChecks_Cancelled(uint64_t done, uint64_t total, const CoderEnv& env);

@@ -63,4 +63,11 @@ uint64_t SymbolArrays_BytesReserved(const SymbolArrays* arrays) {
   return bytes;
 }
 
+bool SymbolArrays_AllocationFailed(const SymbolArrays* arrays) {
+  for (const MemPool* pool : arrays->classes) {
+    if (pool->allocationFailed) return true;
+  }
+  return false;
+}
+
 }  // namespace yurn

@@ -31,6 +31,8 @@ uint32_t SymbolArrays_ClassFor(uint32_t numSymbols);
 bool SymbolArrays_Init(SymbolArrays* arrays, BlockSlabs* source);
 void SymbolArrays_Destroy(SymbolArrays* arrays);
 uint64_t SymbolArrays_BytesReserved(const SymbolArrays* arrays);
+// True once a pool of any class could not get the memory it asked for.
+bool SymbolArrays_AllocationFailed(const SymbolArrays* arrays);
 
 // A fresh or reused array of the class, or kNoItem when its pool cannot grow.
 inline PoolHandle SymbolArrays_Alloc(SymbolArrays* arrays, uint32_t sizeClass) {

@@ -8,6 +8,7 @@ bool HandleIndex_Init(HandleIndex* index, uint32_t capacity) {
   index->slots = static_cast<PoolHandle*>(AllocClear(sizeof(PoolHandle) * static_cast<size_t>(capacity), kAllocClearFlag));
   index->mask = capacity - 1;
   index->count = 0;
+  index->growthFailed = false;
   return index->slots != nullptr;
 }
 
