@@ -32,7 +32,7 @@ CodecResult CompressSingle(InputSource* input, ByteSink* sink, const CodingSetup
   CallState state;
   state.fileName = input->ShownName();
   state.meter = meter;
-  const yurn_options options = setup.OptionsFor(&state);
+  const yurn_options options = setup.OptionsFor(&state, data.size() + archive.size());
   size_t archiveSize = 0;
   const int status = yurn_compress(data.data(), data.size(), archive.data(), archive.size(), &archiveSize, &options);
   if (status != YURN_OK) return Failed(FailureReason(status, state));

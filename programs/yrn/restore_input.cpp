@@ -37,7 +37,7 @@ CodecResult RestoreWhole(InputSource* input, ByteSink* sink, const CodingSetup& 
   CallState state;
   state.fileName = input->ShownName();
   state.meter = meter;
-  const yurn_options options = setup.OptionsFor(&state);
+  const yurn_options options = setup.OptionsFor(&state, archive.size() + info.original_size);
   size_t restoredSize = 0;
   const int status = yurn_restore(archive.data(), archive.size(), restored.get(), info.original_size, &restoredSize, &options);
   if (status != YURN_OK) return Failed(FailureReason(status, state));
