@@ -101,9 +101,9 @@ TEST_F(YrnProgram, RemoveKeepAndForce) {
   ExpectExit(Yrn({"-d", "-f", "--rm", "a.yrn"}), 0);
   EXPECT_TRUE(ReadBytes(Path("a")) == text);
   EXPECT_FALSE(fs::exists(Path("a.yrn")));
-  // -c keeps the input even with --rm.
-  const YurnRun toStdout = Yrn({"-c", "--rm", "a"});
-  ExpectExit(toStdout, 0);
+  // Standard output, a device or a pipe keep the input even with --rm.
+  ExpectExit(Yrn({"-c", "--rm", "a"}), 0);
+  ExpectExit(Yrn({"--rm", "-o", "/dev/null", "a"}), 0);
   EXPECT_TRUE(fs::exists(Path("a")));
 }
 
