@@ -68,6 +68,7 @@ TEST(ApiOptionsSize, ShorterLongerAndForeignStructs) {
       {"a later header's, its members at their defaults", sizeof(LongerOptions), 0, YURN_OK},
       {"a later header's, a member set", sizeof(LongerOptions), 7, YURN_BAD_OPTIONS},
       {"a later header's by one byte, set", sizeof(yurn_options) + 1, 1, YURN_BAD_OPTIONS},
+      {"never set: far beyond any struct's", SIZE_MAX / 2, 0, YURN_BAD_OPTIONS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -81,8 +82,9 @@ TEST(ApiOptionsSize, ShorterLongerAndForeignStructs) {
     options.known.failure = [](void* user, const char*) { ++*static_cast<int*>(user); };
     EXPECT_EQ(Compress(Text(), &options.known), c.expected);
     EXPECT_EQ(Restore(Archive(), Text().size(), &options.known), c.expected);
-    // A refusal is told, where the struct is long enough to hold the callback.
-    EXPECT_EQ(told, c.expected == YURN_OK || c.size < sizeof(yurn_options) ? 0 : 2);
+    // A refusal is told where the struct's size says it holds the callback and is no struct's.
+    const bool readable = c.size >= sizeof(yurn_options) && c.size <= sizeof options;
+    EXPECT_EQ(told, c.expected == YURN_OK || !readable ? 0 : 2);
   }
 }
 
@@ -134,6 +136,10 @@ TEST(ApiInfoSize, FilledToTheCallersSize) {
   yurn_archive_info small;
   yurn_archive_info_init_sized(&small, sizeof small - 1);
   EXPECT_EQ(yurn_inspect(Archive().data(), Archive().size(), &small), YURN_BAD_OPTIONS);
+  yurn_archive_info unset;
+  yurn_archive_info_init(&unset);
+  unset.size = SIZE_MAX / 2;  // as a struct never initialized may hold: nothing is written past it
+  EXPECT_EQ(yurn_inspect(Archive().data(), Archive().size(), &unset), YURN_BAD_OPTIONS);
   EXPECT_EQ(yurn_inspect(Archive().data(), Archive().size(), nullptr), YURN_BAD_OPTIONS);
 }
 

@@ -217,6 +217,8 @@ TEST_F(YrnProgram, BadInputIsAClearLineAndNothingIsDestroyed) {
   Make("a.yrn", "the file that was there before");
   fs::create_directory(Path("folder"));
   Make("folder/inside", "x");
+  ExpectExit(Yrn({"-D", "b", "-o", "primed.yrn", "a"}), 0);
+  ExpectExit(Yrn({"-o", "plain.yrn", "a"}), 0);
   const std::vector<BadRun> cases = {
       {"missing file", {"missing"}, 1, "yrn: missing: No such file or directory\n"},
       {"missing among others", {"missing", "b"}, 1, "yrn: missing: No such file or directory\n", {"b.yrn"}},
@@ -229,7 +231,11 @@ TEST_F(YrnProgram, BadInputIsAClearLineAndNothingIsDestroyed) {
        "yrn: b: is the precondition file; not overwritten\n"},
       {"more names than -o allows", {"-o", "out", "a", "b"}, 1, "yrn: -o takes one input, and 2 are given\n"},
       {"a full disk", {"-o", "/dev/full", "a"}, 1, "yrn: /dev/full: No space left on device\n"},
-      {"not a stream", {"-d", "-o", "out", "a"}, 1, "yrn: a: not an archive\n"},
+      {"not a stream", {"-d", "-o", "out", "a"}, 1, "yrn: a: not a framed stream or an archive\n"},
+      {"a precondition needed", {"-dc", "primed.yrn"}, 1,
+       "yrn: primed.yrn: made with a precondition file: -D FILE restores it, with the same file\n"},
+      {"a precondition not needed", {"-t", "-D", "b", "plain.yrn"}, 1,
+       "yrn: plain.yrn: made without a precondition file: restore it without -D\n"},
       {"a missing output folder", {"-o", "no/such/out", "a"}, 1, "yrn: no/such/out: No such file or directory\n"},
       {"unknown option", {"--frobnicate", "a"}, 1, "yrn: unknown option '--frobnicate'\nTry 'yrn --help' for more information.\n"},
       {"unknown short option", {"-dx", "a"}, 1, "yrn: unknown option '-x'\nTry 'yrn --help' for more information.\n"},
@@ -253,7 +259,7 @@ TEST_F(YrnProgram, BadInputIsAClearLineAndNothingIsDestroyed) {
     ExpectExit(run, c.exitCode);
     EXPECT_EQ(run.err, c.err);
     for (const auto& [name, bytes] : before) EXPECT_TRUE(ReadBytes(Path(name)) == bytes) << name;
-    std::vector<std::string> expected = {"a", "a.yrn", "b", "folder", "folder/inside"};
+    std::vector<std::string> expected = {"a", "a.yrn", "b", "folder", "folder/inside", "plain.yrn", "primed.yrn"};
     expected.insert(expected.end(), c.created.begin(), c.created.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(), expected);

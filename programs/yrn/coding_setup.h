@@ -13,9 +13,11 @@
 
 // What the callbacks of one call collect, and the meter its progress goes to.
 struct CallState {
+  std::string fileName;  // for the lines about this file
   std::string failure;
   ProgressMeter* meter = nullptr;
   bool showStatus = false;
+  bool showBudget = false;
 };
 
 class CodingSetup {
@@ -31,7 +33,9 @@ class CodingSetup {
   yurn_options base_;
   bool single_;
   bool showStatus_;
+  bool showBudget_;
 };
 
-// The reason a call failed, for the file's error line: the library's own line when it gave one.
+// The reason a call failed, for the file's error line: the library's own line where it says
+// where the damage is, yrn's wording for the rest.
 std::string FailureReason(int status, const CallState& state);

@@ -30,6 +30,7 @@ CodecResult CompressSingle(InputSource* input, ByteSink* sink, const CodingSetup
     return Failed(std::strerror(ENOMEM));
   }
   CallState state;
+  state.fileName = input->ShownName();
   state.meter = meter;
   const yurn_options options = setup.OptionsFor(&state);
   size_t archiveSize = 0;

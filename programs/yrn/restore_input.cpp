@@ -23,7 +23,11 @@ CodecResult RestoreWhole(InputSource* input, ByteSink* sink, const CodingSetup& 
   yurn_archive_info info;
   yurn_archive_info_init(&info);
   const int headerStatus = yurn_inspect(archive.data(), archive.size(), &info);
-  if (headerStatus != YURN_OK) return Failed(headerStatus == YURN_DAMAGED_ARCHIVE ? std::string("damaged archive: ") + info.problem : yurn_status_text(headerStatus));
+  if (headerStatus != YURN_OK) {
+    CallState header;
+    if (info.problem != nullptr) header.failure = std::string("Damaged archive: ") + info.problem;
+    return Failed(FailureReason(headerStatus, header));
+  }
   std::unique_ptr<uint8_t[]> restored;
   try {
     restored = std::make_unique_for_overwrite<uint8_t[]>(info.original_size == 0 ? 1 : info.original_size);
@@ -31,6 +35,7 @@ CodecResult RestoreWhole(InputSource* input, ByteSink* sink, const CodingSetup& 
     return Failed(std::strerror(ENOMEM));
   }
   CallState state;
+  state.fileName = input->ShownName();
   state.meter = meter;
   const yurn_options options = setup.OptionsFor(&state);
   size_t restoredSize = 0;

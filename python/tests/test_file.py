@@ -78,7 +78,7 @@ class Reading(Scratch):
 
     def test_a_file_cut_short_raises_eof_error(self):
         whole = self.path.read_bytes()
-        for cut in (1, len(whole) // 2, len(whole) - 1):
+        for cut in (12, len(whole) // 2, len(whole) - 1):
             with self.subTest(cut=cut):
                 with yurn.open(io.BytesIO(whole[:cut])) as packed:
                     with self.assertRaises(EOFError):

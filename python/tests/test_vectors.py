@@ -1,5 +1,6 @@
 """The program's expected archives: compress(single=True) with each row's flags writes the
-same bytes, decompress() restores the input, and the C API's program writes the same again."""
+same bytes and decompress() restores the input; a plain C caller of the API and the yrn program
+write the module's bytes too."""
 
 from __future__ import annotations
 
@@ -12,7 +13,7 @@ from pathlib import Path
 
 import yurn
 
-from support import vectors
+from support import SHARED_DIR, vectors
 
 # The rows run on a few threads at once, as the module's callers may.
 _WORKERS = 4
@@ -45,33 +46,51 @@ class ExpectedArchives(unittest.TestCase):
                 self.assertEqual(yurn.decompress(packed), data)
 
 
-@unittest.skipUnless(os.environ.get("YURN_API_COMPRESS"), "YURN_API_COMPRESS names no program")
-class SameAsTheCApi(unittest.TestCase):
-    """The module's bytes against a C program's calls of the same functions."""
+# (input, single, coder, other options): single archives and framed streams of several blocks.
+CASES = [
+    ("canterbury/fields.c", True, 9, {}),
+    ("canterbury/grammar.lsp", True, 3, {"lzp": True}),
+    ("canterbury/xargs.1", False, 9, {"block_size": 1000}),
+    ("canterbury/cp.html", False, 12, {"block_size": 4096, "run_transform": False}),
+    ("canterbury/sum", False, 0, {}),
+]
 
-    CASES = [
-        ("canterbury/fields.c", "single", 9, {}),
-        ("canterbury/grammar.lsp", "single", 3, {"lzp": True}),
-        ("canterbury/xargs.1", "framed", 9, {"block_size": 1000}),
-        ("canterbury/cp.html", "framed", 12, {"block_size": 4096, "run_transform": False}),
-        ("canterbury/sum", "framed", 0, {}),
-    ]
 
+def _ours(name, single, coder, extra):
+    return yurn.compress((SHARED_DIR / "corpus" / name).read_bytes(), coder=coder, single=single,
+                         **extra)
+
+
+class SameAsTheCAndThePrograms(unittest.TestCase):
+    """The module's bytes against a plain C caller's and the yrn program's."""
+
+    @unittest.skipUnless(os.environ.get("YURN_API_COMPRESS"), "YURN_API_COMPRESS names no program")
     def test_archives_equal_the_c_apis(self):
-        from support import SHARED_DIR
         with tempfile.TemporaryDirectory() as scratch:
-            for name, kind, coder, extra in self.CASES:
-                with self.subTest(input=name, kind=kind):
-                    source = SHARED_DIR / "corpus" / name
-                    output = Path(scratch) / "out"
-                    subprocess.run([os.environ["YURN_API_COMPRESS"], kind, str(coder),
+            output = Path(scratch) / "out"
+            for name, single, coder, extra in CASES:
+                with self.subTest(input=name, single=single):
+                    subprocess.run([os.environ["YURN_API_COMPRESS"],
+                                    "single" if single else "framed", str(coder),
                                     str(int(extra.get("lzp", False))),
                                     str(int(extra.get("run_transform", True))),
-                                    str(extra.get("block_size", 0)), str(source), str(output)],
-                                   check=True)
-                    ours = yurn.compress(source.read_bytes(), coder=coder,
-                                         single=kind == "single", **extra)
-                    self.assertEqual(ours, output.read_bytes())
+                                    str(extra.get("block_size", 0)),
+                                    str(SHARED_DIR / "corpus" / name), str(output)], check=True)
+                    self.assertEqual(_ours(name, single, coder, extra), output.read_bytes())
+
+    @unittest.skipUnless(os.environ.get("YURN_YRN_PROGRAM"), "YURN_YRN_PROGRAM names no program")
+    def test_archives_equal_the_yrn_programs(self):
+        for name, single, coder, extra in CASES:
+            with self.subTest(input=name, single=single):
+                arguments = [os.environ["YURN_YRN_PROGRAM"], "-c", "-q", f"--coder={coder}"]
+                arguments += ["--single"] if single else []
+                arguments += ["--lzp"] if extra.get("lzp") else []
+                arguments += [] if extra.get("run_transform", True) else ["--no-run-transform"]
+                if "block_size" in extra:
+                    arguments += [f"--block-size={extra['block_size']}"]
+                done = subprocess.run(arguments + [str(SHARED_DIR / "corpus" / name)],
+                                      capture_output=True, check=True)
+                self.assertEqual(_ours(name, single, coder, extra), done.stdout)
 
 
 if __name__ == "__main__":

@@ -156,8 +156,11 @@ class YurnDecompressor:
                                                          given.size - given.pos) \
                         if given.pos < given.size else b""
                     break
-                if out.pos < out.size and (given.pos == given.size or given.pos == taken_before):
-                    break  # all taken that can be, and nothing more to give out
+                if out.pos == out.size:
+                    continue  # more may be ready
+                progressed = out.pos > 0 or given.pos != taken_before
+                if not progressed or (given.pos == given.size and not final):
+                    break  # all taken that can be; with final, on until the stream's end
             if self._eof:
                 self._held = b""
             else:

@@ -11,7 +11,7 @@ ApiCall::ApiCall(const yurn_options* options, const yurn_trial_hooks* hooks) {
   yurn_options_init(&options_);
   if (options != nullptr &&
       !SizedStruct_Read(options, options->size, &options_, sizeof options_, kFirstOptionsSize)) {
-    optionsProblem_ = options->size < kFirstOptionsSize
+    optionsProblem_ = options->size < kFirstOptionsSize || options->size > kSizedStructLimit
                           ? "the options' size is none this library knows (yurn_options_init sets it)"
                           : "the options set members this library does not know";
   }

@@ -8,7 +8,8 @@ void yurn_archive_info_init_sized(yurn_archive_info* info, size_t struct_size) {
 }
 
 int yurn_inspect(const void* data, size_t size, yurn_archive_info* info) {
-  if (info == nullptr || info->size < yurn::kFirstArchiveInfoSize || (data == nullptr && size != 0)) {
+  if (info == nullptr || info->size < yurn::kFirstArchiveInfoSize || info->size > yurn::kSizedStructLimit ||
+      (data == nullptr && size != 0)) {
     return YURN_BAD_OPTIONS;
   }
   yurn::ArchiveHeader header;

@@ -6,7 +6,7 @@
 namespace yurn {
 
 bool SizedStruct_Read(const void* given, size_t callerSize, void* known, size_t knownSize, size_t minimumSize) {
-  if (callerSize < minimumSize) return false;
+  if (callerSize < minimumSize || callerSize > kSizedStructLimit) return false;
   std::memcpy(known, given, std::min(callerSize, knownSize));
   std::memcpy(known, &knownSize, sizeof knownSize);
   if (callerSize <= knownSize) return true;

@@ -8,9 +8,13 @@
 
 namespace yurn {
 
+// No struct of the API will ever be this long: a larger size is taken for one never set (an
+// uninitialized struct), and nothing is read or written past the members this library knows.
+constexpr size_t kSizedStructLimit = 4096;
+
 // Reads the caller's struct of callerSize bytes at given over the defaults in known (knownSize
 // bytes); known's size member ends up as knownSize. False when callerSize is below minimumSize
-// (known then keeps its defaults) or when the tail past knownSize holds a nonzero byte (known
+// or above kSizedStructLimit (known then keeps its defaults) or when the tail past knownSize holds a nonzero byte (known
 // then has the members it knows, so that the caller's callbacks can be told).
 bool SizedStruct_Read(const void* given, size_t callerSize, void* known, size_t knownSize, size_t minimumSize);
 
