@@ -27,6 +27,10 @@
 extern "C" {
 #endif
 
+#ifndef YURN_API
+#define YURN_API
+#endif
+
 #define YURN_VERSION_MAJOR 9
 #define YURN_VERSION_MINOR 1
 #define YURN_VERSION_STRING "9.1"
@@ -46,7 +50,9 @@ enum yurn_status {
   YURN_INTERNAL_ERROR = 10,       /* a coder failed in a way no input should cause */
   YURN_UNKNOWN_CODER = 11,        /* the archive names a coder this version does not have */
   YURN_RUN_MODEL_FAULT = 12,      /* the run-length model met a symbol it cannot code */
-  YURN_MEMORY_BUDGET = 13         /* the model would outgrow the memory budget */
+  YURN_MEMORY_BUDGET = 13,        /* the model would outgrow the memory budget */
+  YURN_CANCELLED = 14,            /* the progress callback asked to stop */
+  YURN_TRUNCATED = 15             /* the input ended inside a framed stream */
 };
 
 /* Coder numbers: 0..8 fixed orders 8..0, 9..19 choose their order per byte (9 is the default). */
@@ -85,6 +91,8 @@ typedef struct yurn_options {
    * read (the program waits for one key); the call fails after it returns. */
   void (*pause)(void *user);
   void *user;                /* passed to every callback */
+  uint64_t block_size;       /* framed streams: bytes a block, 1..YURN_MAX_BLOCK_SIZE;
+                                0 (the default): YURN_DEFAULT_BLOCK_SIZE */
 } yurn_options;
 
 /* Fills options with the defaults above and no callbacks. */
@@ -150,6 +158,79 @@ int yurn_trial_all_coders(const void *src, size_t size, const yurn_options *opti
 /* Trials: search the four tunable weights of coder 10's scoring for size bytes at src, coding
  * with options->coder (0..19); the passes go to report, the final table to table. */
 int yurn_trial_tune(const void *src, size_t size, const yurn_options *options);
+
+/* Framed streams: the default block and the largest. */
+#define YURN_DEFAULT_BLOCK_SIZE ((uint64_t)16 << 20)
+#define YURN_MAX_BLOCK_SIZE ((uint64_t)0xFFFFFFFFu)
+
+/* ---- Framed streams: blocks on every core, each a frame holding a single archive ---- */
+
+/* The largest framed stream that yurn_compress_frames writes for size bytes with options
+ * (NULL: the defaults); SIZE_MAX when it would not fit a size_t. */
+YURN_API size_t yurn_frames_bound(size_t size, const yurn_options *options);
+
+/* Compresses size bytes at src into one framed stream in dst; the statuses of yurn_compress
+ * but YURN_INPUT_TOO_LARGE (a stream has no length limit). Same bytes for any thread count. */
+YURN_API int yurn_compress_frames(const void *src, size_t size, void *dst, size_t capacity,
+                                  size_t *written, const yurn_options *options);
+
+/* ---- Streams: input and output in pieces ---- */
+
+/* A caller's buffer and how far into it a call has read (in) or written (out). */
+typedef struct yurn_in_buffer {
+  const void *src;
+  size_t size;
+  size_t pos;                /* bytes of src read so far; a call moves it forward */
+} yurn_in_buffer;
+typedef struct yurn_out_buffer {
+  void *dst;
+  size_t size;
+  size_t pos;                /* bytes of dst written so far; a call moves it forward */
+} yurn_out_buffer;
+
+/* What a compression step is asked to do with the input given so far. */
+enum yurn_stream_op {
+  YURN_STREAM_CONTINUE = 0,  /* take input; write the frames that are complete */
+  YURN_STREAM_FLUSH = 1,     /* also end the current block as a frame, and write it */
+  YURN_STREAM_FINISH = 2     /* also end the stream: the last frame and the end record */
+};
+
+typedef struct yurn_compress_stream yurn_compress_stream;
+
+/* Creates a compression stream writing one framed stream with options (copied; NULL: the
+ * defaults; the precondition data must stay valid until the stream is freed). YURN_BAD_OPTIONS,
+ * YURN_OUT_OF_MEMORY. */
+YURN_API int yurn_compress_stream_create(yurn_compress_stream **stream, const yurn_options *options);
+/* Stops the stream's threads and releases it; NULL is allowed. */
+YURN_API void yurn_compress_stream_free(yurn_compress_stream *stream);
+
+/* Takes as much of in as it can, writes to out what is ready, and sets *pending to the bytes of
+ * output still held back (blocks being coded or waiting for room). With YURN_STREAM_FINISH, call
+ * again (with room in out) until it returns YURN_OK with *pending 0: the stream is then complete,
+ * and a further call starts a new stream. A call may wait for the worker threads when the
+ * blocks in flight reach their bound. After a failure every further call fails the same way. */
+YURN_API int yurn_compress_stream_step(yurn_compress_stream *stream, yurn_out_buffer *out,
+                                       yurn_in_buffer *in, int op, size_t *pending);
+
+typedef struct yurn_restore_stream yurn_restore_stream;
+
+/* Creates a restore stream with options (copied; NULL: none). YURN_BAD_OPTIONS,
+ * YURN_OUT_OF_MEMORY. */
+YURN_API int yurn_restore_stream_create(yurn_restore_stream **stream, const yurn_options *options);
+/* Stops the stream's threads and releases it; NULL is allowed. */
+YURN_API void yurn_restore_stream_free(yurn_restore_stream *stream);
+
+/* Takes input of one framed stream (or one single archive) from in and writes restored bytes to
+ * out. It never reads past the end of a stream: once *ended is set, in->pos is just past the
+ * stream's last byte and everything restored is in out; yurn_restore_stream_reset then starts on
+ * what follows (a concatenated stream). input_ended nonzero says that no input follows in's
+ * bytes: a framed stream not yet ended is then YURN_TRUNCATED, and a single archive (which holds
+ * no length of its own) is restored from the bytes given. Fails with the statuses of
+ * yurn_restore; after a failure every further call fails the same way. */
+YURN_API int yurn_restore_stream_step(yurn_restore_stream *stream, yurn_out_buffer *out,
+                                      yurn_in_buffer *in, int input_ended, int *ended);
+/* Makes a stream that has ended (or failed) ready for the next one; keeps its options. */
+YURN_API void yurn_restore_stream_reset(yurn_restore_stream *stream);
 
 /* One line, no line end, for any status (unknown ones included). Never NULL. */
 const char *yurn_status_text(int status);
