@@ -49,19 +49,14 @@ Bytes Join(const std::vector<Bytes>& parts) {
 }
 
 TEST(FramesFormat, EmptyStreamIsHeaderAndEndRecord) {
-  // The worked bytes of the format page: a stream of blocks of 16 MiB holding nothing.
-  const Bytes expected = {0x89, 0x59, 0x52, 0x46, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,
-                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                          0x00, 0x00, 0x00, 0x00};
-  Bytes stream = CompressFrames({}, Options());
-  ASSERT_EQ(stream.size(), expected.size());
-  EXPECT_EQ(yurn::LoadLE32(&stream[12]), yurn::BlockCrc(stream.data(), 12));
-  EXPECT_EQ(yurn::LoadLE32(&stream[36]), yurn::BlockCrc(stream.data(), 36));
-  for (size_t i : {12, 13, 14, 15, 36, 37, 38, 39}) stream[i] = 0;  // the checks, verified above
+  // The worked bytes of the format's page: a stream of blocks of 16 MiB that holds nothing.
+  const Bytes expected = {0x89, 0x59, 0x52, 0x46, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x4f, 0x6c,
+                          0x8c, 0x2e, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+                          0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0xca, 0xc1, 0xa3};
+  const Bytes stream = CompressFrames({}, Options());
   EXPECT_EQ(stream, expected);
-  Bytes restored;
-  EXPECT_EQ(RestoreFrames(CompressFrames({}, Options()), &restored), YURN_OK);
+  Bytes restored = {1};
+  EXPECT_EQ(RestoreFrames(stream, &restored), YURN_OK);
   EXPECT_TRUE(restored.empty());
 }
 
