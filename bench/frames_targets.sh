@@ -20,7 +20,8 @@ if [ ! -f "$tarball" ]; then
 fi
 mkdir -p "$work"
 kernel=$work/kernel200
-[ -s "$kernel" ] || xz -dc "$tarball" | head -c 209715200 >"$kernel"
+# xz ends on a broken pipe once head has its bytes.
+[ -s "$kernel" ] || { xz -dc "$tarball" || true; } | head -c 209715200 >"$kernel"
 random=$work/random200
 [ -s "$random" ] || head -c 209715200 /dev/urandom >"$random"
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "driver/archive_header.h"
+#include "frames/block_crc.h"
 #include "frames/block_pool.h"
 #include "frames/caller_hooks.h"
 #include "frames/frame_cursor.h"
@@ -79,7 +80,10 @@ int BufferRestore_Inspect(const uint8_t* data, size_t size, FramesSummary* summa
       summary->coder = spot.archive[kArchiveCoderAt];
       summary->flags = flags;
     }
-    if ((flags & kFlagPrecondition) != 0) summary->preconditioned = true;
+    if ((flags & kFlagPrecondition) != 0 && !summary->preconditioned) {
+      summary->preconditioned = true;
+      summary->firstPreconditioned = spot;
+    }
   }
   summary->originalSize = cursor.totalLength();
   summary->consumed = cursor.position();
@@ -108,6 +112,13 @@ int BufferRestore(const yurn_options& options, const uint8_t* data, size_t size,
     return status;
   }
   if (summary.preconditioned && options.precondition == nullptr) {
+    // A flag read from an archive is trusted only once the archive passes its check.
+    const FrameSpot& spot = summary.firstPreconditioned;
+    if (BlockCrc(spot.archive, spot.header.archiveLength) != spot.header.archiveCrc) {
+      hooks.Failure(FrameFailure_Line(YURN_DAMAGED_ARCHIVE, "the frame's archive fails its CRC32 check", true,
+                                      spot.number, spot.offset));
+      return YURN_DAMAGED_ARCHIVE;
+    }
     hooks.Failure(kPreconditionNeeded);
     return YURN_PRECONDITION_NEEDED;
   }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frames/frame_cursor.h"
 #include "yurn.h"
 
 namespace yurn {
@@ -21,6 +22,7 @@ struct FramesSummary {
   int coder;               // the first frame's archive's, or -1 without frames
   int flags;               // the first frame's archive's, or 0
   bool preconditioned;     // some frame's archive needs precondition data
+  FrameSpot firstPreconditioned;  // the first such frame
   const char* problem;     // with a failure: what is wrong
   bool failedInFrame;      // the failure's place: a frame (else a stream header or end record)
   uint64_t failedFrame;
