@@ -36,7 +36,7 @@ install(FILES doc/yurn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(EXPORT yurnTargets NAMESPACE yurn:: DESTINATION ${YURN_CMAKE_DIR})
 configure_package_config_file(cmake/yurnConfig.cmake.in ${PROJECT_BINARY_DIR}/yurnConfig.cmake
   INSTALL_DESTINATION ${YURN_CMAKE_DIR})
-# Another major version is another archive format.
+# Another major version is another ABI.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/yurnConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/yurnConfig.cmake ${PROJECT_BINARY_DIR}/yurnConfigVersion.cmake

@@ -11,6 +11,8 @@
 #include "ppm/fixed_order_coders.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 uint32_t WordBE(const std::vector<uint8_t>& b, size_t at) {

@@ -138,7 +138,6 @@ TEST(Frames, ConcatenatedStreamsRestoreToTheirConcatenation) {
   Bytes restored;
   ASSERT_EQ(RestoreFrames(joined, &restored), YURN_OK);
   EXPECT_EQ(restored, Join({a, b}));
-#ifdef YURN_KIND_FRAMED
   yurn_archive_info info;
   yurn_archive_info_init(&info);
   ASSERT_EQ(yurn_inspect(joined.data(), joined.size(), &info), YURN_OK);
@@ -149,7 +148,6 @@ TEST(Frames, ConcatenatedStreamsRestoreToTheirConcatenation) {
   EXPECT_EQ(info.archive_size, joined.size());
   EXPECT_EQ(info.block_size, 4096u);
   EXPECT_EQ(info.unchecked_bytes, 0u);
-#endif
   // Bytes after a stream that begin no stream are damage, not data.
   Bytes trailing = joined;
   trailing.push_back(0);
@@ -249,7 +247,6 @@ TEST(Frames, SoundArchiveUnderAFailingBlockCheck) {
   EXPECT_EQ(StreamRestoreStatus(stream), YURN_CRC_MISMATCH);
 }
 
-#ifdef YURN_KIND_FRAMED
 TEST(Frames, InspectReadsTheHeadersAlone) {
   const Bytes data = Text(10000);
   yurn_options options = Options(3000);
@@ -270,7 +267,6 @@ TEST(Frames, InspectReadsTheHeadersAlone) {
   EXPECT_EQ(yurn_inspect(cut.data(), cut.size(), &info), YURN_TRUNCATED);
   EXPECT_NE(info.problem, nullptr);
 }
-#endif
 
 TEST(Frames, PreconditionAndOptionFailures) {
   const Bytes data = Text(5000), primer = Text(3000, 3);

@@ -15,6 +15,8 @@
 #include "lzp/lzp_array_coder.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 constexpr uint8_t kSentinel = 0xAB;

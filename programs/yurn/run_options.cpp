@@ -1,10 +1,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/progress_line.h"
 #include "yurn/console_report.h"
 #include "yurn/machine_resources.h"
-#include "yurn/output_file.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
 
@@ -21,11 +21,17 @@ yurn_options RunOptions(const Settings& settings) {
     options.precondition = gRun.precondition.empty() ? &kNothing : gRun.precondition.data();
     options.precondition_size = gRun.precondition.size();
   }
-  options.name = settings.inputName;
   options.memory_budget = TrialMemoryBudget();
   options.threads = UsableProcessors();
   options.model_memory_budget = settings.modelBudgetGiven ? settings.modelBudgetMiB << 20 : TrialMemoryBudget();
   return options;
+}
+
+yurn_trial_hooks RunHooks(const Settings& settings) {
+  yurn_trial_hooks hooks = ConsoleHooks();
+  hooks.name = settings.inputName;
+  hooks.budget_hint = " (-m raises the budget)";
+  return hooks;
 }
 
 void FailedCallExit(int status) {

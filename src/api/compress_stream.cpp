@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "api/api_call.h"
-#include "api/frames_options.h"
 #include "api/stream_accounting.h"
 #include "frames/buffer_compress.h"
 #include "frames/end_record.h"
@@ -84,14 +83,13 @@ int Step(yurn_compress_stream* stream, yurn_out_buffer* out, yurn_in_buffer* in,
 int yurn_compress_stream_create(yurn_compress_stream** stream, const yurn_options* options) {
   if (stream == nullptr) return YURN_BAD_OPTIONS;
   *stream = nullptr;
-  const ApiCall call(options);
-  return GuardedCall(call, [&]() -> int {
-    if (const int status = yurn::BufferCompress_CheckOptions(call.options())) return status;
-    const uint32_t blockSize = yurn::FramesOptions_BlockSize(call.options());
-    if (blockSize == 0) return YURN_BAD_OPTIONS;
+  const yurn::ApiCall call(options);
+  return yurn::GuardedCall(call, [&]() -> int {
+    if (const int status = call.CheckOptions()) return status;
+    const uint64_t blockSize = call.options().block_size == 0 ? YURN_DEFAULT_BLOCK_SIZE : call.options().block_size;
     auto created = std::make_unique<yurn_compress_stream>();
     created->options = call.options();
-    created->blockSize = blockSize;
+    created->blockSize = static_cast<uint32_t>(blockSize);
     created->threads = yurn::ThreadCount_For(call.options().threads, 0, blockSize, call.options().model_memory_budget,
                                              call.options().memory_budget);
     *stream = created.release();
@@ -105,13 +103,13 @@ int yurn_compress_stream_step(yurn_compress_stream* stream, yurn_out_buffer* out
                               size_t* pending) {
   if (stream == nullptr) return YURN_BAD_OPTIONS;
   if (stream->status != YURN_OK) return stream->status;
-  const ApiCall call(&stream->options);
+  const yurn::ApiCall call(&stream->options);
   const bool badBuffers = out == nullptr || in == nullptr || pending == nullptr || out->pos > out->size ||
                           in->pos > in->size || (out->dst == nullptr && out->size != 0) ||
                           (in->src == nullptr && in->size != 0);
   if (badBuffers) return call.Fail(YURN_BAD_OPTIONS, "null buffer");
   if (op < YURN_STREAM_CONTINUE || op > YURN_STREAM_FINISH) return call.Fail(YURN_BAD_OPTIONS, "unknown stream operation");
-  stream->status = GuardedCall(call, [&] { return Step(stream, out, in, op, pending); });
+  stream->status = yurn::GuardedCall(call, [&] { return Step(stream, out, in, op, pending); });
   if (stream->status != YURN_OK) stream->writer.reset();
   return stream->status;
 }

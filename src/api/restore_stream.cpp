@@ -17,9 +17,9 @@ uint64_t yurn::RestoreStream_PeakHeld(const yurn_restore_stream* stream) { retur
 int yurn_restore_stream_create(yurn_restore_stream** stream, const yurn_options* options) {
   if (stream == nullptr) return YURN_BAD_OPTIONS;
   *stream = nullptr;
-  const ApiCall call(options);
-  return GuardedCall(call, [&]() -> int {
-    if (call.options().threads < 0) return call.Fail(YURN_BAD_OPTIONS, "a negative thread count");
+  const yurn::ApiCall call(options);
+  return yurn::GuardedCall(call, [&]() -> int {
+    if (const int status = call.CheckOptions()) return status;
     auto created = std::make_unique<yurn_restore_stream>();
     created->options = call.options();
     created->reader = std::make_unique<yurn::FrameReader>(created->options);
@@ -34,13 +34,13 @@ int yurn_restore_stream_step(yurn_restore_stream* stream, yurn_out_buffer* out, 
                              int* ended) {
   if (stream == nullptr) return YURN_BAD_OPTIONS;
   if (stream->status != YURN_OK) return stream->status;
-  const ApiCall call(&stream->options);
+  const yurn::ApiCall call(&stream->options);
   const bool badBuffers = out == nullptr || in == nullptr || ended == nullptr || out->pos > out->size ||
                           in->pos > in->size || (out->dst == nullptr && out->size != 0) ||
                           (in->src == nullptr && in->size != 0);
   if (badBuffers) return call.Fail(YURN_BAD_OPTIONS, "null buffer");
   bool streamEnded = false;
-  stream->status = GuardedCall(call, [&] { return stream->reader->Step(out, in, input_ended != 0, &streamEnded); });
+  stream->status = yurn::GuardedCall(call, [&] { return stream->reader->Step(out, in, input_ended != 0, &streamEnded); });
   *ended = streamEnded ? 1 : 0;
   return stream->status;
 }

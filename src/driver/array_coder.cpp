@@ -1,9 +1,11 @@
 #include "driver/array_coder.h"
 
 #include "coding/arith_stream.h"
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
+
+namespace yurn {
 
 namespace {
 
@@ -71,14 +73,15 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
     return 0;
   }
 
-  Report_Progress(env.report, 0, count);
+  bool cancelled = RunChecks_Cancelled(0, count, env);
   bool overBudget = false;
-  for (uint32_t i = 0; i < count;) {
+  for (uint32_t i = cancelled ? count : 0; i < count;) {
     const uint8_t* p = data + i;
     encode(ppm, *p, Cntx1Of(p), Cntx2Of(p), p);
     i++;
     if ((i & kProgressMask) != 0) continue;
-    Report_Progress(env.report, i, count);
+    cancelled = RunChecks_Cancelled(i, count, env);
+    if (cancelled) break;
     // An output area that filled up ends in the stored fallback as well.
     if (BitIO_BytesWritten(bitio) > count || bitio->overflowed) {
       Report_Line(env.report, "\nwarning: expanded, coding raw!\n");
@@ -90,13 +93,13 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
   }
 
   uint32_t size = count + 1;
-  if (PPMcoder_Finish(ppm) != 0 && !overBudget) {
+  if (PPMcoder_Finish(ppm) != 0 && !overBudget && !cancelled) {
     FastArithEncodeDone(arith);
     size = BitIO_Flush(bitio);
     if (bitio->overflowed) size = count + 1;
   }
   ArithStream_Close(&stream);
-  return size;
+  return cancelled ? 0 : size;
 }
 
 int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapacity, uint32_t count,
@@ -119,15 +122,14 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
     return 0;
   }
 
-  Report_Progress(env.report, 0, count);
-  bool stopped = false;
-  for (uint32_t i = 0; i < count;) {
+  bool stopped = RunChecks_Cancelled(0, count, env);
+  for (uint32_t i = stopped ? count : 0; i < count;) {
     uint8_t* p = data + i;
     *p = static_cast<uint8_t>(decode(ppm, Cntx1Of(p), Cntx2Of(p), p));
     i++;
     if ((i & kProgressMask) != 0) continue;
-    Report_Progress(env.report, i, count);
-    stopped = RunChecks_DecodeDamaged(ppm, arith, env) || RunChecks_OverBudget(ppm, 0, env);
+    stopped = RunChecks_Cancelled(i, count, env) || RunChecks_DecodeDamaged(ppm, arith, env) ||
+              RunChecks_OverBudget(ppm, 0, env);
     if (stopped) break;
   }
   if (!stopped) stopped = RunChecks_DecodeDamaged(ppm, arith, env);
@@ -138,3 +140,5 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
   ArithStream_Close(&stream);
   return sound;
 }
+
+}  // namespace yurn

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace yurn {
+
 namespace {
 
 // Eight tables: table k advances the register over a byte followed by k zero bytes, so eight
@@ -53,3 +55,5 @@ uint32_t Crc32_Advance(uint32_t reg, const uint8_t* data, size_t n) {
   for (; i < n; ++i) reg = (reg >> 8) ^ kCrcTables[0][(reg ^ data[i]) & 0xFF];
   return reg;
 }
+
+}  // namespace yurn

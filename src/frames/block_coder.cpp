@@ -31,6 +31,7 @@ struct ProgressHook<Result (*)(void*, uint64_t, uint64_t)> {
 // (the blocks themselves are the parallel work) and no budget of the whole call.
 yurn_options BlockOptions(const yurn_options& options, BlockLog* log) {
   yurn_options block = options;
+  block.size = sizeof block;
   block.report = KeepLine;
   block.failure = KeepFailure;
   block.progress = &ProgressHook<decltype(block.progress)>::Call;

@@ -53,24 +53,8 @@ uint64_t BufferCompress_Bound(uint64_t size, uint32_t blockSize) {
   return bound;
 }
 
-int BufferCompress_CheckOptions(const yurn_options& options) {
-  const CallerHooks hooks(options);
-  const char* problem = nullptr;
-  if (options.coder < 0 || options.coder >= YURN_CODER_COUNT) {
-    problem = "CoderNum out of valid range";
-  } else if (options.precondition_size > UINT32_MAX) {
-    problem = "Precondition file too large: its length does not fit in 32 bits";
-  } else if (options.threads < 0) {
-    problem = "a negative thread count";
-  }
-  if (problem == nullptr) return YURN_OK;
-  hooks.Failure(problem);
-  return YURN_BAD_OPTIONS;
-}
-
 int BufferCompress(const yurn_options& options, uint32_t blockSize, const uint8_t* src, size_t size, uint8_t* dst,
                    size_t capacity, size_t* written) {
-  if (const int status = BufferCompress_CheckOptions(options)) return status;
   const uint64_t blocks = (size + static_cast<uint64_t>(blockSize) - 1) / blockSize;
   const uint64_t longest = std::min<uint64_t>(size, blockSize);
   const int threads = ThreadCount_For(options.threads, std::max<uint64_t>(blocks, 1), longest,

@@ -14,12 +14,8 @@ namespace yurn {
 // does not fit 64 bits.
 uint64_t BufferCompress_Bound(uint64_t size, uint32_t blockSize);
 
-// The checks every framed compression makes of the caller's options before coding anything:
-// YURN_OK or YURN_BAD_OPTIONS (told to the failure callback).
-int BufferCompress_CheckOptions(const yurn_options& options);
-
-// Compresses size bytes at src into one framed stream at dst (room for capacity bytes) on
-// threads threads (0: as ThreadCount_For decides) and sets *written. YURN_OUTPUT_TOO_SMALL sets
+// Compresses size bytes at src into one framed stream at dst (room for capacity bytes) with
+// options already checked, on as many threads as ThreadCount_For decides, and sets *written. YURN_OUTPUT_TOO_SMALL sets
 // *written to the size needed. Other failures: those of yurn_compress but YURN_INPUT_TOO_LARGE.
 int BufferCompress(const yurn_options& options, uint32_t blockSize, const uint8_t* src, size_t size, uint8_t* dst,
                    size_t capacity, size_t* written);

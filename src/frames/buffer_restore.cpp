@@ -20,12 +20,13 @@ constexpr size_t kArchiveCoderAt = 6;
 constexpr size_t kArchiveFlagsAt = 7;
 constexpr const char* kPreconditionNeeded =
     " File was encoded with a precoditioning file.\n You must supply the same file to the decoder";
+constexpr const char* kPreconditionUnexpected = "precondition data was given for an archive made without it";
 
 // Restores the frames one cursor walks, on threads workers, each into its place at dst.
 int RestoreFrames(const yurn_options& options, const uint8_t* data, size_t size, uint8_t* dst, uint64_t total,
                   int threads) {
   const CallerHooks hooks(options);
-  auto held = std::make_shared<HeldBytes>();
+  HeldBytes held;
   BlockPool pool(threads, 2 * static_cast<size_t>(threads));
   FrameCursor cursor(data, size);
   uint64_t done = 0;
@@ -43,7 +44,7 @@ int RestoreFrames(const yurn_options& options, const uint8_t* data, size_t size,
     if (const int status = job.Collect(hooks)) return status;
     done += job.header().blockLength;
     if (cancelled || hooks.Progress(done, total)) {
-      hooks.Failure("Cancelled");
+      hooks.Failure(kProgressCancelled);
       return YURN_CANCELLED;
     }
     return YURN_OK;
@@ -54,13 +55,13 @@ int RestoreFrames(const yurn_options& options, const uint8_t* data, size_t size,
       if (const int status = collectOldest()) return status;
     }
     pool.Submit(std::make_unique<RestoreJob>(options, spot.header, spot.number, spot.offset, OwnedBytes{}, spot.archive,
-                                             dst + spot.outputOffset, held));
+                                             dst + spot.outputOffset, &held));
   }
   while (!pool.Empty()) {
     if (const int status = collectOldest()) return status;
   }
   if (total == 0 && hooks.Progress(0, 0)) {
-    hooks.Failure("Cancelled");
+    hooks.Failure(kProgressCancelled);
     return YURN_CANCELLED;
   }
   hooks.Line(kFramesChecked);
@@ -84,12 +85,17 @@ int BufferRestore_Inspect(const uint8_t* data, size_t size, FramesSummary* summa
       summary->preconditioned = true;
       summary->firstPreconditioned = spot;
     }
+    if ((flags & kFlagPrecondition) == 0 && !summary->unprimed) {
+      summary->unprimed = true;
+      summary->firstUnprimed = spot;
+    }
   }
   summary->originalSize = cursor.totalLength();
   summary->consumed = cursor.position();
   summary->frameCount = cursor.frames();
   summary->streamCount = cursor.streams();
   summary->blockSize = cursor.firstBlockSize();
+  summary->version = cursor.firstVersion();
   summary->problem = cursor.problem();
   summary->failedInFrame = cursor.failedInFrame();
   summary->failedFrame = cursor.failedFrame();
@@ -100,10 +106,6 @@ int BufferRestore_Inspect(const uint8_t* data, size_t size, FramesSummary* summa
 int BufferRestore(const yurn_options& options, const uint8_t* data, size_t size, uint8_t* dst, size_t capacity,
                   size_t* restored) {
   const CallerHooks hooks(options);
-  if (options.threads < 0) {
-    hooks.Failure("a negative thread count");
-    return YURN_BAD_OPTIONS;
-  }
   FramesSummary summary;
   const int status = BufferRestore_Inspect(data, size, &summary);
   if (status != YURN_OK) {
@@ -111,16 +113,19 @@ int BufferRestore(const yurn_options& options, const uint8_t* data, size_t size,
                                     summary.failedOffset));
     return status;
   }
-  if (summary.preconditioned && options.precondition == nullptr) {
-    // A flag read from an archive is trusted only once the archive passes its check.
-    const FrameSpot& spot = summary.firstPreconditioned;
+  // The precondition tests follow every header's check. A flag read from an archive is trusted
+  // only once that archive passes its check.
+  const bool needed = summary.preconditioned && options.precondition == nullptr;
+  const bool unexpected = summary.unprimed && options.precondition != nullptr;
+  if (needed || unexpected) {
+    const FrameSpot& spot = needed ? summary.firstPreconditioned : summary.firstUnprimed;
     if (BlockCrc(spot.archive, spot.header.archiveLength) != spot.header.archiveCrc) {
       hooks.Failure(FrameFailure_Line(YURN_DAMAGED_ARCHIVE, "the frame's archive fails its CRC32 check", true,
                                       spot.number, spot.offset));
       return YURN_DAMAGED_ARCHIVE;
     }
-    hooks.Failure(kPreconditionNeeded);
-    return YURN_PRECONDITION_NEEDED;
+    hooks.Failure(needed ? kPreconditionNeeded : kPreconditionUnexpected);
+    return needed ? YURN_PRECONDITION_NEEDED : YURN_PRECONDITION_UNEXPECTED;
   }
   if (summary.originalSize > capacity || (dst == nullptr && summary.originalSize != 0)) {
     *restored = static_cast<size_t>(std::min<uint64_t>(summary.originalSize, SIZE_MAX));

@@ -19,10 +19,13 @@ struct FramesSummary {
   uint64_t frameCount;
   uint64_t streamCount;
   uint32_t blockSize;      // the first stream's
+  int version;             // the first stream's
   int coder;               // the first frame's archive's, or -1 without frames
   int flags;               // the first frame's archive's, or 0
   bool preconditioned;     // some frame's archive needs precondition data
   FrameSpot firstPreconditioned;  // the first such frame
+  bool unprimed;           // some frame's archive was made without precondition data
+  FrameSpot firstUnprimed;        // the first such frame
   const char* problem;     // with a failure: what is wrong
   bool failedInFrame;      // the failure's place: a frame (else a stream header or end record)
   uint64_t failedFrame;

@@ -12,6 +12,8 @@
 
 namespace yurn {
 
+constexpr const char* kProgressCancelled = "cancelled by the progress callback";
+
 class CallerHooks {
  public:
   explicit CallerHooks(const yurn_options& options)

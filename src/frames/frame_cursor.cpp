@@ -22,6 +22,7 @@ bool FrameCursor::StartStream() {
   }
   const char* problem = nullptr;
   const int status = StreamHeader_Parse(data_ + position_, Left(), &header_, &problem);
+  if (streams_ == 0) firstVersion_ = header_.version;
   if (status != YURN_OK) return Fail(status, problem, position_);
   if (streams_ == 0) firstBlockSize_ = header_.blockSize;
   check_ = StreamCheck();

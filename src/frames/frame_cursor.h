@@ -38,6 +38,7 @@ class FrameCursor {
   uint64_t frames() const { return frames_; }
   uint64_t totalLength() const { return outputOffset_; }
   uint32_t firstBlockSize() const { return firstBlockSize_; }
+  int firstVersion() const { return firstVersion_; }  // of the first stream header, as read
 
  private:
   bool Fail(int status, const char* problem, uint64_t offset);
@@ -57,6 +58,7 @@ class FrameCursor {
   uint64_t frames_ = 0;
   uint64_t outputOffset_ = 0;
   uint32_t firstBlockSize_ = 0;
+  int firstVersion_ = 0;
   int status_ = 0;
   const char* problem_ = nullptr;
   uint64_t failedOffset_ = 0;

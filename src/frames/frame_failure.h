@@ -9,6 +9,9 @@
 
 namespace yurn {
 
+// A number in decimal digits (std::to_string's would be exported from a shared library).
+std::string DecimalText(uint64_t value);
+
 // The place alone: "Frame N at offset X: " or "At offset X: ".
 std::string FrameFailure_Place(bool inFrame, uint64_t frame, uint64_t offset);
 

@@ -20,7 +20,7 @@ bool PrefixOf(const uint8_t* bytes, size_t n, const uint8_t* of) { return std::m
 }  // namespace
 
 FrameReader::FrameReader(const yurn_options& options)
-    : options_(options), hooks_(options), held_(std::make_shared<HeldBytes>()) {}
+    : options_(options), hooks_(options), held_(std::make_unique<HeldBytes>()) {}
 
 FrameReader::~FrameReader() {
   if (pool_ != nullptr) pool_->Cancel();
@@ -52,7 +52,6 @@ int FrameReader::StartStream() {
   const char* problem = nullptr;
   const int status = StreamHeader_Parse(small_, smallSize_, &header_, &problem);
   if (status != YURN_OK) return FailAt(status, problem, false);
-  if (options_.threads < 0) return Fail(YURN_BAD_OPTIONS, "a negative thread count");
   check_ = StreamCheck();
   check_.Add(small_, kStreamHeaderSize);
   const int threads =
@@ -82,8 +81,9 @@ int FrameReader::EndStream() {
 }
 
 int FrameReader::RestoreSingle() {
-  struct yurn_archive_info info;
-  const int inspected = yurn_archive_info(single_.data(), single_.size(), &info);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  const int inspected = yurn_inspect(single_.data(), single_.size(), &info);
   OwnedBytes block = OwnedBytes_Make(inspected == YURN_OK ? info.original_size : 0);
   size_t restored = 0;
   const int status = yurn_restore(single_.data(), single_.size(), block.data.get(), block.size, &restored, &options_);
@@ -144,7 +144,7 @@ int FrameReader::TakeInput(yurn_in_buffer* in, bool* blocked) {
         consumed_ += n;
         if (archiveFilled_ < archive_.size) break;
         pool_->Submit(std::make_unique<RestoreJob>(options_, frame_, frames_, elementOffset_, std::move(archive_),
-                                                   nullptr, nullptr, held_));
+                                                   nullptr, nullptr, held_.get()));
         archive_ = {};
         ++frames_;
         blocks_ += frame_.blockLength;
@@ -181,7 +181,7 @@ int FrameReader::Collect() {
     }
     done_ += job.header().blockLength;
     output_.push_back(job.TakeBlock());
-    if (hooks_.Progress(done_, 0)) return Fail(YURN_CANCELLED, "Cancelled");
+    if (hooks_.Progress(done_, 0)) return Fail(YURN_CANCELLED, kProgressCancelled);
   }
   return status_;
 }
@@ -193,7 +193,7 @@ int FrameReader::WaitOldest() {
       pool_->Cancel();
     }
   });
-  if (cancelRequested_) return Fail(YURN_CANCELLED, "Cancelled");
+  if (cancelRequested_) return Fail(YURN_CANCELLED, kProgressCancelled);
   return Collect();
 }
 
@@ -246,7 +246,7 @@ int FrameReader::Step(yurn_out_buffer* out, yurn_in_buffer* in, bool inputEnded,
       }
     }
     if (phase_ == Phase::kTail && !busy && output_.empty()) {
-      if (hooks_.Progress(done_, done_)) return Fail(YURN_CANCELLED, "Cancelled");
+      if (hooks_.Progress(done_, done_)) return Fail(YURN_CANCELLED, kProgressCancelled);
       if (pool_ != nullptr) hooks_.Line(kFramesChecked);
       phase_ = Phase::kEnded;
     }

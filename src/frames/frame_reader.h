@@ -52,7 +52,7 @@ class FrameReader {
 
   const yurn_options& options_;
   CallerHooks hooks_;
-  std::shared_ptr<HeldBytes> held_;
+  std::unique_ptr<HeldBytes> held_;  // outlives the pool and its jobs, which count into it
   Phase phase_ = Phase::kStart;
   uint8_t small_[kEndRecordSize];  // the header or record being gathered
   size_t smallSize_ = 0;

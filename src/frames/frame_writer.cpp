@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "frames/frame_failure.h"
 #include "frames/frame_header.h"
 #include "frames/stream_header.h"
 
@@ -25,9 +26,9 @@ OwnedBytes CopyOf(const uint8_t* data, size_t n) {
 class FrameWriter::Job : public BlockJob {
  public:
   Job(const yurn_options& options, std::vector<uint8_t> owned, const uint8_t* data, uint32_t n, uint64_t index,
-      uint64_t inputOffset, std::shared_ptr<HeldBytes> held)
+      uint64_t inputOffset, HeldBytes* held)
       : options_(options), owned_(std::move(owned)), data_(owned_.empty() ? data : owned_.data()), n_(n),
-        index_(index), inputOffset_(inputOffset), held_(std::move(held)) {}
+        index_(index), inputOffset_(inputOffset), held_(held) {}
 
   void Run(const std::atomic<bool>& cancel) override {
     log_.progress = &progress;
@@ -52,7 +53,7 @@ class FrameWriter::Job : public BlockJob {
   uint32_t n_;
   uint64_t index_;
   uint64_t inputOffset_;
-  std::shared_ptr<HeldBytes> held_;
+  HeldBytes* held_;
   BlockLog log_ = {};
   OwnedBytes frame_;
   int status_ = YURN_OK;
@@ -60,7 +61,7 @@ class FrameWriter::Job : public BlockJob {
 
 FrameWriter::FrameWriter(const yurn_options& options, uint32_t blockSize, int threads, uint64_t total)
     : options_(options), hooks_(options), blockSize_(blockSize), total_(total),
-      limit_(2 * static_cast<size_t>(std::max(threads, 1))), held_(std::make_shared<HeldBytes>()),
+      limit_(2 * static_cast<size_t>(std::max(threads, 1))), held_(std::make_unique<HeldBytes>()),
       pool_(threads, SIZE_MAX) {
   hooks_.Line(kCompressing);
   uint8_t header[kStreamHeaderSize];
@@ -100,7 +101,7 @@ void FrameWriter::EndBlock() {
 void FrameWriter::SubmitView(const uint8_t* data, uint32_t n) { Submit({}, data, n); }
 
 void FrameWriter::Submit(std::vector<uint8_t> owned, const uint8_t* data, uint32_t n) {
-  pool_.Submit(std::make_unique<Job>(options_, std::move(owned), data, n, submitted_, inputOffset_, held_));
+  pool_.Submit(std::make_unique<Job>(options_, std::move(owned), data, n, submitted_, inputOffset_, held_.get()));
   ++submitted_;
   inputOffset_ += n;
   inFlightBytes_ += n;
@@ -128,9 +129,9 @@ int FrameWriter::Collect() {
     std::unique_ptr<BlockJob> taken = pool_.TakeOldest();
     Job& job = static_cast<Job&>(*taken);
     inFlightBytes_ -= job.n_;
-    const std::string frame = "Frame " + std::to_string(job.index_);
+    const std::string frame = "Frame " + DecimalText(job.index_);
     if (job.status_ != YURN_OK) {
-      return Fail(job.status_, frame + " at input offset " + std::to_string(job.inputOffset_) + ": " + job.log_.failure);
+      return Fail(job.status_, frame + " at input offset " + DecimalText(job.inputOffset_) + ": " + job.log_.failure);
     }
     for (const std::string& line : job.log_.lines) {
       if (line != kCompressing) hooks_.Line(frame + ": " + line);
@@ -139,7 +140,7 @@ int FrameWriter::Collect() {
     done_ += job.n_;
     ++frames_;
     Output(std::move(job.frame_));
-    if (ReportProgress()) return Fail(YURN_CANCELLED, "Cancelled");
+    if (ReportProgress()) return Fail(YURN_CANCELLED, kProgressCancelled);
   }
   return status_;
 }
@@ -152,7 +153,7 @@ int FrameWriter::WaitOldest() {
       pool_.Cancel();
     }
   });
-  if (cancelRequested_) return Fail(YURN_CANCELLED, "Cancelled");
+  if (cancelRequested_) return Fail(YURN_CANCELLED, kProgressCancelled);
   return Collect();
 }
 
@@ -162,7 +163,7 @@ int FrameWriter::EndStream() {
   held_->Add(sizeof record);
   Output(CopyOf(record, sizeof record));
   ended_ = true;
-  if (hooks_.Progress(done_, total_ != 0 ? total_ : done_)) return Fail(YURN_CANCELLED, "Cancelled");
+  if (hooks_.Progress(done_, total_ != 0 ? total_ : done_)) return Fail(YURN_CANCELLED, kProgressCancelled);
   return YURN_OK;
 }
 

@@ -75,7 +75,7 @@ class FrameWriter {
   uint32_t blockSize_;
   uint64_t total_;
   size_t limit_;
-  std::shared_ptr<HeldBytes> held_;
+  std::unique_ptr<HeldBytes> held_;  // outlives the pool and its jobs, which count into it
   std::vector<uint8_t> fill_;
   BlockPool pool_;
   std::deque<OwnedBytes> output_;

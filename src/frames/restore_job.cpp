@@ -8,10 +8,10 @@
 namespace yurn {
 
 RestoreJob::RestoreJob(const yurn_options& options, const FrameHeader& header, uint64_t number, uint64_t offset,
-                       OwnedBytes archiveOwned, const uint8_t* archive, uint8_t* block, std::shared_ptr<HeldBytes> held)
+                       OwnedBytes archiveOwned, const uint8_t* archive, uint8_t* block, HeldBytes* held)
     : options_(options), header_(header), number_(number), offset_(offset), archiveOwned_(std::move(archiveOwned)),
       archive_(archiveOwned_.data != nullptr ? archiveOwned_.data.get() : archive), block_(block),
-      held_(std::move(held)) {}
+      held_(held) {}
 
 void RestoreJob::Run(const std::atomic<bool>& cancel) {
   log_.progress = &progress;
@@ -42,7 +42,7 @@ int RestoreJob::Collect(const CallerHooks& hooks) {
     hooks.Failure(place + (log_.failure.empty() ? std::string(yurn_status_text(status_)) : log_.failure));
     return status_;
   }
-  const std::string frame = "Frame " + std::to_string(number_) + ": ";
+  const std::string frame = "Frame " + DecimalText(number_) + ": ";
   for (const std::string& line : log_.lines) {
     if (line != kFramesChecked) hooks.Line(frame + line);
   }

@@ -20,7 +20,7 @@ class RestoreJob : public BlockJob {
   // archive: header.archiveLength bytes, owned (when archiveOwned holds them) or the caller's;
   // block: where the block goes, or null to restore into a buffer of the job's own.
   RestoreJob(const yurn_options& options, const FrameHeader& header, uint64_t number, uint64_t offset,
-             OwnedBytes archiveOwned, const uint8_t* archive, uint8_t* block, std::shared_ptr<HeldBytes> held);
+             OwnedBytes archiveOwned, const uint8_t* archive, uint8_t* block, HeldBytes* held);
   void Run(const std::atomic<bool>& cancel) override;
 
   const FrameHeader& header() const { return header_; }
@@ -40,7 +40,7 @@ class RestoreJob : public BlockJob {
   const uint8_t* archive_;
   uint8_t* block_;
   OwnedBytes ownBlock_;
-  std::shared_ptr<HeldBytes> held_;
+  HeldBytes* held_;
   BlockLog log_ = {};
   int status_ = 0;
 };

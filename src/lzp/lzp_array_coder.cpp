@@ -1,10 +1,12 @@
 #include "lzp/lzp_array_coder.h"
 
 #include "coding/arith_stream.h"
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 #include "lzp/lzp_o12.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
+
+namespace yurn {
 
 namespace {
 
@@ -134,7 +136,10 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
       pos += 1;
     }
     if (pos - last < kProgressStep) continue;
-    Report_Progress(run.report, pos, n);
+    if (RunChecks_Cancelled(pos, n, env)) {
+      Release(&run);
+      return 0;
+    }
     if (!CoderStillSound(&run)) return 0;
     last = pos;
     // A model that outgrew its budget makes the caller store the data, and says so.
@@ -205,7 +210,10 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
     }
     if (length != 0) matchEnd.Expect(run.lzp->matchFollow, pos);
     if (pos - last < kProgressStep) continue;
-    Report_Progress(run.report, pos, n);
+    if (RunChecks_Cancelled(pos, n, env)) {
+      Release(&run);
+      return 0;
+    }
     // A damaged stream ends a strict decode before the internal-error pause.
     if (DecodeStopped(&run, env)) return 0;
     if (!CoderStillSound(&run)) return 0;
@@ -224,3 +232,5 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
   Release(&run);
   return 1;
 }
+
+}  // namespace yurn

@@ -6,6 +6,8 @@
 #include "support/alloc.h"
 #include "support/history_pad.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kInitialIndexSlots = 1024;
@@ -223,3 +225,5 @@ uint32_t LZPo12_DecodeAt(LZPo12* state, uint8_t* p, const uint8_t* end) {
   }
   return length;
 }
+
+}  // namespace yurn

@@ -11,6 +11,8 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 constexpr uint32_t kLZPHashHeads = 65536;
 constexpr uint32_t kLZPLengthModels = 32;
 constexpr uint32_t kLZPMinMatch = 64;
@@ -94,3 +96,5 @@ uint32_t LZPo12_EncodeAt(LZPo12* state, const uint8_t* p, const uint8_t* end);
 // The decoder's step: when 0 < L <= end - p the L predicted bytes are written at p. A result
 // above end - p comes only from a damaged stream; nothing is written then.
 uint32_t LZPo12_DecodeAt(LZPo12* state, uint8_t* p, const uint8_t* end);
+
+}  // namespace yurn

@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kErrorNoSymbol = 3;
@@ -470,3 +472,5 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
                                      uint32_t hash) {
   return FindHashed(table, firstKey, secondKey, hash);
 }
+
+}  // namespace yurn

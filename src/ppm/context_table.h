@@ -16,6 +16,8 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 constexpr uint32_t kInlineSymbols = 2;
 
 struct SymbolArrayRef {
@@ -128,3 +130,5 @@ inline SymbolCount* ContextTable_Symbols(const ContextTable* table, ContextNode*
 inline const SymbolCount* ContextTable_Symbols(const ContextTable* table, const ContextNode* context) {
   return ContextTable_Symbols(table, const_cast<ContextNode*>(context));
 }
+
+}  // namespace yurn

@@ -2,9 +2,11 @@
 
 #include <initializer_list>
 
-#include "match/match_model_impl.h"
+#include "match/match_model.h"
 #include "support/alloc.h"
 #include "support/mem_pool.h"
+
+namespace yurn {
 
 PPMcoder* PPMcoder_Create(FastArith* coder, int32_t alphabetSize, int32_t lruFlag, const uint8_t* historyStart) {
   auto* ppm = static_cast<PPMcoder*>(AllocClear(sizeof(PPMcoder), kAllocClearFlag));
@@ -125,3 +127,5 @@ int PPMcoder_InitCoder5(PPMcoder* coder) { return InitComponents(coder, {1, 2, 3
 int PPMcoder_InitCoder6(PPMcoder* coder) { return InitComponents(coder, {1, 2}, false); }
 int PPMcoder_InitCoder7(PPMcoder* coder) { return InitComponents(coder, {1}, false); }
 int PPMcoder_InitCoder8(PPMcoder*) { return 1; }
+
+}  // namespace yurn

@@ -14,6 +14,8 @@
 #include "ppm/order0_model.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 constexpr int kMaxOrder = 8;
 // The chain of orders that coder 0, the LOE coders and preconditioning walk, highest first;
 // orders 7 and 6 are not in it.
@@ -52,6 +54,7 @@ struct PPMcoder {
 struct RunVerdict {
   const char* damage = nullptr;  // decoding: why the stream is damaged
   bool overBudget = false;       // the model outgrew the memory budget
+  bool cancelled = false;        // the report's progress asked the run to stop
 };
 
 // What a coding run takes from its caller beyond the data and the coder: where its messages
@@ -108,3 +111,5 @@ inline uint32_t ContextFirstKey(int order, uint32_t cntx1) {
 inline uint32_t ContextSecondKey(int order, uint32_t cntx2) {
   return order <= 4 ? 0 : order == 8 ? cntx2 : cntx2 & ((1u << (8 * (order - 4))) - 1);
 }
+
+}  // namespace yurn

@@ -8,6 +8,8 @@
 
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 struct SymbolCount {
   uint16_t count;
   uint16_t symbol;
@@ -41,3 +43,5 @@ inline int SymbolArrays_Free(SymbolArrays* arrays, uint32_t sizeClass, PoolHandl
 inline SymbolCount* SymbolArrays_At(const SymbolArrays* arrays, uint32_t sizeClass, PoolHandle array) {
   return static_cast<SymbolCount*>(MemPool_At(arrays->classes[sizeClass], array));
 }
+
+}  // namespace yurn

@@ -8,6 +8,8 @@
 
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 struct HandleIndex {
   PoolHandle* slots;  // kNoItem = empty
   uint32_t mask;      // capacity - 1, capacity a power of two
@@ -71,3 +73,5 @@ inline void HandleIndex_Insert(HandleIndex* index, uint32_t hash, PoolHandle han
   index->slots[i] = handle;
   index->count++;
 }
+
+}  // namespace yurn

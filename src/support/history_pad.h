@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 constexpr uint32_t kHistoryPad = 1781;
 constexpr uint32_t kDataSpare = 10000;  // spare bytes behind the data
 
@@ -22,3 +24,5 @@ inline uint32_t ContextWord(const uint8_t* p) {
 }
 inline uint32_t Cntx1Of(const uint8_t* p) { return ContextWord(p); }
 inline uint32_t Cntx2Of(const uint8_t* p) { return ContextWord(p - 4); }
+
+}  // namespace yurn

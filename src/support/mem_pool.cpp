@@ -5,6 +5,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kInitialFreeCap = 16;
@@ -98,3 +100,5 @@ uint64_t MemPool_BytesReserved(const MemPool* pool) {
   return static_cast<uint64_t>(pool->numBlocks) * ItemsPerBlock(pool) * static_cast<uint32_t>(pool->itemSize) +
          static_cast<uint64_t>(pool->freeCap) * sizeof(PoolHandle);
 }
+
+}  // namespace yurn

@@ -10,6 +10,8 @@
 
 #include "support/block_slabs.h"
 
+namespace yurn {
+
 using PoolHandle = uint32_t;
 constexpr PoolHandle kNoItem = 0;
 constexpr uint32_t kPoolBlockItems = 1024;
@@ -68,3 +70,5 @@ inline T* MemPool_StandardItem(const MemPool* pool, PoolHandle item) {
   const uint32_t index = item - 1;
   return reinterpret_cast<T*>(pool->blocks[index / kPoolBlockItems]) + index % kPoolBlockItems;
 }
+
+}  // namespace yurn

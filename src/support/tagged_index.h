@@ -9,6 +9,8 @@
 #include "support/handle_index.h"
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 using TaggedIndex = HandleIndex;
 
 template <class Matches>
@@ -67,3 +69,5 @@ inline void TaggedIndex_Insert(TaggedIndex* index, uint32_t hash, PoolHandle han
   TaggedIndex_Place(index, hash, handle);
   index->count++;
 }
+
+}  // namespace yurn

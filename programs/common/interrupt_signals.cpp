@@ -1,11 +1,12 @@
-#include "yurn/interrupt_signals.h"
+#include "common/interrupt_signals.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstring>
 
-#include "yurn/progress_line.h"
+#include "common/program_name.h"
+#include "common/progress_line.h"
 
 namespace {
 
@@ -34,11 +35,13 @@ void WriteText(const char* text) {
   (void)ignored;
 }
 
-// Only async-signal-safe calls: unlink, write, _exit (strlen touches nothing shared).
+// Only async-signal-safe calls: unlink, write, _exit (strlen touches nothing shared; the
+// program's name is set before the handler is installed).
 extern "C" void OnInterrupt(int signal) {
   if (gRemoveArmed != 0) unlink(gRemovePath);
   ProgressLine_ClearFromSignal();
-  WriteText("yurn: interrupted by ");
+  WriteText(ProgramName());
+  WriteText(": interrupted by ");
   WriteText(SignalName(signal));
   WriteText("\n");
   _exit(128 + signal);

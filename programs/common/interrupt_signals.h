@@ -1,5 +1,5 @@
 // SIGINT, SIGTERM and SIGHUP end a run at once: the temporary output file (if one exists) is
-// removed, a line says the run was interrupted, and the process exits with 128 + the signal
+// removed, a line says the run was interrupted ("<program>: interrupted by SIGINT"), and the process exits with 128 + the signal
 // number. Everything the handler touches is set while these signals are held back.
 #pragma once
 

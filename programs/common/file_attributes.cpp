@@ -1,4 +1,4 @@
-#include "yurn/file_attributes.h"
+#include "common/file_attributes.h"
 
 #include <sys/stat.h>
 

@@ -1,8 +1,6 @@
-// The run's output. A named file is written to a temporary file in the same folder and renamed
-// over the name (over the file a link leads to, for a link) only once the run has succeeded, so it appears whole or not at all and a run
-// that fails never truncates an existing file; on failure or a signal the temporary file is
-// removed. Standard output ("-") and an existing device or pipe are written in place. A file
-// takes the input's attributes (file_attributes.h).
+// The run's output (common/output_file.h), with the run's messages: a named file is written to a
+// temporary file and renamed over its name only once the run has succeeded; every failure names
+// the file and the system's reason and ends the run. It takes the input's attributes.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +12,11 @@ void CreateOutputOrExit(const char* name);
 void WriteOutputOrExit(const void* bytes, size_t count);
 // Gives the file its attributes and its name; the output is then complete.
 void CommitOutputOrExit();
+// Whether committing would replace a file that exists under the output's name.
+bool OutputReplacesAFile();
+// Commits beside an existing file instead of over it (see OutputFile::CommitBeside) and returns
+// the name the output got.
+const char* CommitOutputBesideOrExit(const char* suffix);
 // Removes a temporary file not yet committed (called on every exit).
 void DiscardOutput();
 

@@ -1,4 +1,4 @@
-#include "yurn/standard_streams.h"
+#include "common/standard_streams.h"
 
 #include <fcntl.h>
 

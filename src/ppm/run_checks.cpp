@@ -1,6 +1,8 @@
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 
 #include "coding/arith_ending.h"
+
+namespace yurn {
 
 namespace {
 
@@ -10,6 +12,12 @@ bool Damaged(const CoderEnv& env, const char* damage) {
 }
 
 }  // namespace
+
+bool RunChecks_Cancelled(uint64_t done, uint64_t total, const CoderEnv& env) {
+  if (Report_Progress(env.report, done, total)) return false;
+  if (env.verdict != nullptr) env.verdict->cancelled = true;
+  return true;
+}
 
 bool RunChecks_OverBudget(const PPMcoder* ppm, uint64_t extraBytes, const CoderEnv& env) {
   if (env.memoryBudget == 0 || PPMcoder_BytesReserved(ppm) + extraBytes <= env.memoryBudget) return false;
@@ -28,3 +36,5 @@ bool RunChecks_EndingDamaged(const FastArith* arith, const uint8_t* stream, uint
   if (env.verdict == nullptr || ArithEnding_MatchesMinimal(arith, stream, length)) return false;
   return Damaged(env, kStreamEnding);
 }
+
+}  // namespace yurn

@@ -1,8 +1,9 @@
-#include "yurn/progress_line.h"
+#include "common/progress_line.h"
 
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 namespace {
 
@@ -10,7 +11,7 @@ bool gTerminal = false;
 // Characters of the progress text on the terminal's line; read by the signal handler.
 volatile std::sig_atomic_t gShownWidth = 0;
 
-constexpr int kMaxWidth = 64;  // two 20-digit figures, a slash and the carriage return fit
+constexpr int kMaxWidth = 255;  // wider than any line the programs print
 
 }  // namespace
 
@@ -19,9 +20,12 @@ void ProgressLine_Init(bool terminal) {
   gShownWidth = 0;
 }
 
-void ProgressLine_Show(std::FILE* status, uint64_t done, uint64_t total) {
-  const int width = std::fprintf(status, "%ld/%ld\r", static_cast<long>(done), static_cast<long>(total));
+bool ProgressLine_OnTerminal() { return gTerminal; }
+
+void ProgressLine_Print(std::FILE* status, const char* text) {
+  std::fputs(text, status);
   std::fflush(status);
+  const int width = static_cast<int>(std::strlen(text));
   if (gTerminal && width > 0) gShownWidth = width < kMaxWidth ? width : kMaxWidth;
 }
 

@@ -8,6 +8,8 @@
 #include "coding/fast_arith.h"
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 // Damage messages, completing "Damaged archive: ".
 constexpr const char* kModelFault = "the coded stream does not decode (internal error of the model)";
 constexpr const char* kStreamCutShort = "the coded stream ends before its last symbol";
@@ -15,6 +17,9 @@ constexpr const char* kStreamEnding = "the coded stream does not end as its last
 constexpr const char* kMatchPastEnd = "an LZP match runs past the end of the data";
 constexpr const char* kMatchCutShort = "an LZP match stops where the data still agrees with it";
 
+// Reports progress; true (and verdict->cancelled set, where there is a verdict) when the report
+// asks the run to stop.
+bool RunChecks_Cancelled(uint64_t done, uint64_t total, const CoderEnv& env);
 // True (and verdict->overBudget set, where there is a verdict) when the model and extraBytes
 // reserve more than the budget.
 bool RunChecks_OverBudget(const PPMcoder* ppm, uint64_t extraBytes, const CoderEnv& env);
@@ -24,3 +29,5 @@ bool RunChecks_DecodeDamaged(const PPMcoder* ppm, const FastArith* arith, const 
 // Strict decoding only, after the last symbol: true (with verdict->damage set) when the stream
 // of length bytes is not exactly the encoder's minimal ending.
 bool RunChecks_EndingDamaged(const FastArith* arith, const uint8_t* stream, uint64_t length, const CoderEnv& env);
+
+}  // namespace yurn
