@@ -1,6 +1,6 @@
 // A file (or a pipe) through the library, for timing and memory figures of whole commands:
 //
-//   frames_file compress|restore|single|unsingle IN OUT [threads] [block size]
+//   frames_file compress|restore|single|unsingle IN OUT [threads] [block size] [memory budget]
 //
 // compress and restore use the streams (IN and OUT may be "-": standard input and output), so
 // their memory stays bounded whatever the input's length; single and unsingle read the whole
@@ -110,7 +110,7 @@ int Unsingle(FILE* in, FILE* out, const yurn_options& options) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: frames_file compress|restore|single|unsingle IN OUT [threads] [block size]\n");
+    std::fprintf(stderr, "usage: frames_file compress|restore|single|unsingle IN OUT [threads] [block size] [memory budget]\n");
     return 2;
   }
   yurn_options options;
@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   options.failure = PrintFailure;
   if (argc > 4) options.threads = std::atoi(argv[4]);
   if (argc > 5) options.block_size = std::strtoull(argv[5], nullptr, 10);
+  if (argc > 6) options.memory_budget = std::strtoull(argv[6], nullptr, 10);
   FILE* in = Open(argv[2], "rb");
   FILE* out = Open(argv[3], "wb");
   if (in == nullptr || out == nullptr) {

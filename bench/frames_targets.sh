@@ -3,7 +3,9 @@
 # Debian's linux-source-6.1 (skipped when the package is not installed), framed on every core
 # against one single archive and against 7-Zip's PPMd order 8 (p7zip-full, when installed),
 # compressing and restoring: wall time, peak memory (maximum resident set) and size; then the
-# peak memory of framed streams on 200 MiB of random data.
+# peak memory of framed streams on 200 MiB of random data, whose blocks' models are the largest:
+# with a memory budget of three quarters of physical memory (as the program sets), since one
+# thread per core of such blocks would not fit.
 #
 #   bench/frames_targets.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -47,8 +49,9 @@ if command -v 7z >/dev/null; then
   measure "7z PPMd o8 restore" "$work/k.out" "7z e -bd -so $work/k.7z >$work/k.out"
   cmp "$kernel" "$work/k.out"
 fi
-echo "random: $(stat -c %s "$random") bytes"
-measure "framed compress" "$work/r.yrf" "$tool compress $random $work/r.yrf"
-measure "framed restore" "$work/r.out" "$tool restore $work/r.yrf $work/r.out"
+budget=$(awk '/^MemTotal:/ { printf "%.0f", $2 * 1024 * 3 / 4 }' /proc/meminfo)
+echo "random: $(stat -c %s "$random") bytes, memory budget $((budget >> 20)) MiB"
+measure "framed compress" "$work/r.yrf" "$tool compress $random $work/r.yrf 0 0 $budget"
+measure "framed restore" "$work/r.out" "$tool restore $work/r.yrf $work/r.out 0 0 $budget"
 cmp "$random" "$work/r.out"
 rm -f "$work/k.out" "$work/r.out"
