@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frames/block_crc.h"
@@ -291,6 +292,77 @@ TEST(Frames, PreconditionAndOptionFailures) {
   EXPECT_EQ(yurn_compress_frames(data.data(), data.size(), out.data(), 100, &written, &options), YURN_OUTPUT_TOO_SMALL);
   EXPECT_EQ(written, CompressFrames(data, options).size());
   EXPECT_EQ(RestoreFrames(CompressFrames(data, options), &restored, nullptr, 10), YURN_OUTPUT_TOO_SMALL);
+}
+
+// What the callbacks saw, and on which threads.
+struct Seen {
+  std::thread::id caller = std::this_thread::get_id();
+  bool elsewhere = false;
+  std::vector<std::string> lines;
+  std::vector<std::pair<uint64_t, uint64_t>> progress;
+  std::string failure;
+  int cancelAfter = -1;  // progress calls before the one that cancels; -1: never
+};
+
+yurn_options Watched(Seen* seen, uint64_t blockSize, int threads) {
+  yurn_options options = Options(blockSize, threads);
+  options.user = seen;
+  options.report = [](void* user, const char* text) {
+    Seen* s = static_cast<Seen*>(user);
+    s->elsewhere |= std::this_thread::get_id() != s->caller;
+    s->lines.emplace_back(text);
+  };
+  options.progress = [](void* user, uint64_t done, uint64_t total) -> int {
+    Seen* s = static_cast<Seen*>(user);
+    s->elsewhere |= std::this_thread::get_id() != s->caller;
+    s->progress.emplace_back(done, total);
+    return s->cancelAfter >= 0 && static_cast<int>(s->progress.size()) > s->cancelAfter ? 1 : 0;
+  };
+  options.failure = [](void* user, const char* message) { static_cast<Seen*>(user)->failure = message; };
+  return options;
+}
+
+TEST(Frames, CallbacksRunOnTheCallingThreadInFrameOrder) {
+  const Bytes data = Text(40000);
+  Seen packing;
+  const Bytes stream = CompressFrames(data, Watched(&packing, 5000, 4));
+  Seen restoring;
+  Bytes restored;
+  yurn_options options = Watched(&restoring, 0, 4);
+  ASSERT_EQ(RestoreFrames(stream, &restored, &options), YURN_OK);
+  for (Seen* seen : {&packing, &restoring}) {
+    EXPECT_FALSE(seen->elsewhere);
+    ASSERT_FALSE(seen->progress.empty());
+    EXPECT_EQ(seen->progress.back(), std::make_pair(uint64_t{40000}, uint64_t{40000}));
+    for (size_t i = 1; i < seen->progress.size(); ++i) EXPECT_LE(seen->progress[i - 1].first, seen->progress[i].first);
+  }
+  EXPECT_EQ(packing.lines.front(), "Compressing...\n");
+  // Each frame's lines come together, frames in order.
+  std::string order;
+  for (size_t i = 1; i < packing.lines.size(); ++i) order += packing.lines[i].substr(0, 8);
+  EXPECT_EQ(order, "Frame 0:Frame 1:Frame 2:Frame 3:Frame 4:Frame 5:Frame 6:Frame 7:");
+  EXPECT_EQ(restoring.lines.back(), "CRC32 checked Ok\n");
+}
+
+TEST(Frames, ProgressCancels) {
+  const Bytes data = Text(40000);
+  for (int after : {0, 3}) {
+    Seen seen;
+    seen.cancelAfter = after;
+    yurn_options options = Watched(&seen, 5000, 3);
+    Bytes stream(yurn_frames_bound(data.size(), &options));
+    size_t written = 0;
+    EXPECT_EQ(yurn_compress_frames(data.data(), data.size(), stream.data(), stream.size(), &written, &options),
+              YURN_CANCELLED);
+    EXPECT_EQ(seen.failure, "cancelled by the progress callback");
+  }
+  const Bytes stream = CompressFrames(data, Options(5000));
+  Seen seen;
+  seen.cancelAfter = 1;
+  yurn_options options = Watched(&seen, 0, 3);
+  Bytes restored;
+  EXPECT_EQ(RestoreFrames(stream, &restored, &options), YURN_CANCELLED);
+  EXPECT_EQ(StreamRestoreStatus(stream, &options), YURN_CANCELLED);
 }
 
 }  // namespace
