@@ -5,7 +5,8 @@
 
 namespace yurn {
 
-BlockPool::BlockPool(int threads, size_t limit) : limit_(limit < 1 ? 1 : limit) {
+BlockPool::BlockPool(int threads, size_t limit, uint64_t memoryBudget)
+    : limit_(limit < 1 ? 1 : limit), memoryBudget_(memoryBudget) {
   if (threads < 1) threads = 1;
   for (int i = 0; i < threads; ++i) {
     try {
@@ -24,6 +25,7 @@ BlockPool::~BlockPool() {
   }
   cancel_.store(true);
   work_.notify_all();
+  admitted_.notify_all();
   for (std::thread& worker : workers_) worker.join();
 }
 
@@ -35,15 +37,29 @@ void BlockPool::Work() {
     BlockJob* job = queue_.front();
     queue_.pop_front();
     lock.unlock();
+    const uint64_t estimate = memoryBudget_ != 0 ? job->MemoryEstimate() : 0;
+    lock.lock();
+    // Jobs start in the order they came, each once it fits beside those running.
+    admitted_.wait(lock, [&] {
+      return stopping_ || (job->ticket_ == nextAdmitted_ && (reserved_ == 0 || reserved_ + estimate <= memoryBudget_));
+    });
+    if (stopping_) return;
+    ++nextAdmitted_;
+    reserved_ += estimate;
+    admitted_.notify_all();
+    lock.unlock();
     job->Run(cancel_);
     lock.lock();
+    reserved_ -= estimate;
     job->done_ = true;
     finished_.notify_all();
+    admitted_.notify_all();
   }
 }
 
 void BlockPool::Submit(std::unique_ptr<BlockJob> job) {
   BlockJob* raw = job.get();
+  raw->ticket_ = nextTicket_++;
   inFlight_.push_back(std::move(job));
   if (workers_.empty()) {
     raw->Run(cancel_);

@@ -1,8 +1,10 @@
 // Worker threads for the blocks of framed streams, and the blocks in flight in the order they
 // were handed in. The calling thread hands jobs in, waits for the oldest and takes it out;
 // workers only run jobs. At most limit jobs are in flight (queued, running or done but not yet
-// taken out), which bounds what the blocks hold. Destroying the pool drops the jobs not started,
-// asks the running ones to stop and waits for them.
+// taken out), which bounds what the blocks hold; and with a memory budget, a job starts (in the
+// order the jobs were handed in) only once the estimates of the jobs running and its own fit
+// the budget, or nothing else runs. Destroying the pool drops the jobs not started, asks the
+// running ones to stop and waits for them.
 #pragma once
 
 #include <atomic>
@@ -24,19 +26,24 @@ class BlockJob {
   // Codes the block, on a worker thread (or on the calling thread when no worker could be
   // started). Must not throw. May stop early when cancel is set.
   virtual void Run(const std::atomic<bool>& cancel) = 0;
+  // The bytes the job may hold while it runs, counted against the pool's memory budget; asked on
+  // the worker that runs it, before it starts.
+  virtual uint64_t MemoryEstimate() const = 0;
 
   std::atomic<uint64_t> progress{0};  // bytes of the block done so far, for progress reports
 
  private:
   friend class BlockPool;
   bool done_ = false;  // guarded by the pool's mutex
+  uint64_t ticket_ = 0; // its place in the order of starting
 };
 
 class BlockPool {
  public:
   // Starts up to threads workers (at least one is tried; none started means jobs run on the
   // calling thread as they are handed in). limit: jobs in flight at most, at least 1.
-  BlockPool(int threads, size_t limit);
+  // memoryBudget: bytes the estimates of the running jobs may add up to; 0: no limit.
+  BlockPool(int threads, size_t limit, uint64_t memoryBudget);
   ~BlockPool();
   BlockPool(const BlockPool&) = delete;
   BlockPool& operator=(const BlockPool&) = delete;
@@ -70,6 +77,11 @@ class BlockPool {
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable finished_;
+  std::condition_variable admitted_;
+  uint64_t memoryBudget_;
+  uint64_t reserved_ = 0;     // the estimates of the running jobs
+  uint64_t nextTicket_ = 0;   // of the next job handed in
+  uint64_t nextAdmitted_ = 0; // of the next job to start
   bool stopping_ = false;
   std::atomic<bool> cancel_{false};
 };

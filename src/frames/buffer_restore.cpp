@@ -27,7 +27,7 @@ int RestoreFrames(const yurn_options& options, const uint8_t* data, size_t size,
                   int threads) {
   const CallerHooks hooks(options);
   HeldBytes held;
-  BlockPool pool(threads, 2 * static_cast<size_t>(threads));
+  BlockPool pool(threads, 2 * static_cast<size_t>(threads), options.memory_budget);
   FrameCursor cursor(data, size);
   uint64_t done = 0;
   bool cancelled = false;

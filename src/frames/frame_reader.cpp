@@ -56,7 +56,7 @@ int FrameReader::StartStream() {
   check_.Add(small_, kStreamHeaderSize);
   const int threads =
       ThreadCount_For(options_.threads, 0, header_.blockSize, options_.model_memory_budget, options_.memory_budget);
-  pool_ = std::make_unique<BlockPool>(threads, SIZE_MAX);
+  pool_ = std::make_unique<BlockPool>(threads, SIZE_MAX, options_.memory_budget);
   limit_ = 2 * static_cast<size_t>(threads);
   return YURN_OK;
 }

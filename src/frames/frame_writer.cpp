@@ -7,6 +7,7 @@
 #include "frames/frame_failure.h"
 #include "frames/frame_header.h"
 #include "frames/stream_header.h"
+#include "frames/thread_count.h"
 
 namespace yurn {
 
@@ -29,6 +30,10 @@ class FrameWriter::Job : public BlockJob {
       uint64_t inputOffset, HeldBytes* held)
       : options_(options), owned_(std::move(owned)), data_(owned_.empty() ? data : owned_.data()), n_(n),
         index_(index), inputOffset_(inputOffset), held_(held) {}
+
+  uint64_t MemoryEstimate() const override {
+    return ThreadCount_CompressBytes(data_, n_, options_.model_memory_budget);
+  }
 
   void Run(const std::atomic<bool>& cancel) override {
     log_.progress = &progress;
@@ -62,7 +67,7 @@ class FrameWriter::Job : public BlockJob {
 FrameWriter::FrameWriter(const yurn_options& options, uint32_t blockSize, int threads, uint64_t total)
     : options_(options), hooks_(options), blockSize_(blockSize), total_(total),
       limit_(2 * static_cast<size_t>(std::max(threads, 1))), held_(std::make_unique<HeldBytes>()),
-      pool_(threads, SIZE_MAX) {
+      pool_(threads, SIZE_MAX, options.memory_budget) {
   hooks_.Line(kCompressing);
   uint8_t header[kStreamHeaderSize];
   StreamHeader_Store(blockSize, header);

@@ -2,7 +2,9 @@
 
 #include <new>
 
+#include "driver/coder_table.h"
 #include "frames/frame_failure.h"
+#include "frames/thread_count.h"
 #include "yurn.h"
 
 namespace yurn {
@@ -34,6 +36,12 @@ void RestoreJob::Run(const std::atomic<bool>& cancel) {
   // The archive is not needed once its block is restored.
   held_->Sub(archiveOwned_.size);
   archiveOwned_ = {};
+}
+
+uint64_t RestoreJob::MemoryEstimate() const {
+  constexpr size_t kCoderAt = 6;  // of the single archive's header
+  const bool stored = header_.archiveLength > kCoderAt && archive_[kCoderAt] == kStoredCoder;
+  return ThreadCount_RestoreBytes(header_.blockLength, header_.archiveLength, stored, options_.model_memory_budget);
 }
 
 int RestoreJob::Collect(const CallerHooks& hooks) {

@@ -22,6 +22,7 @@ class RestoreJob : public BlockJob {
   RestoreJob(const yurn_options& options, const FrameHeader& header, uint64_t number, uint64_t offset,
              OwnedBytes archiveOwned, const uint8_t* archive, uint8_t* block, HeldBytes* held);
   void Run(const std::atomic<bool>& cancel) override;
+  uint64_t MemoryEstimate() const override;
 
   const FrameHeader& header() const { return header_; }
   OwnedBytes TakeBlock() { return std::move(ownBlock_); }
