@@ -3,9 +3,10 @@
 # Debian's linux-source-6.1 (skipped when the package is not installed), framed on every core
 # against one single archive and against 7-Zip's PPMd order 8 (p7zip-full, when installed),
 # compressing and restoring: wall time, peak memory (maximum resident set) and size; then the
-# peak memory of framed streams on 200 MiB of random data, whose blocks' models are the largest:
-# with a memory budget of three quarters of physical memory (as the program sets), since one
-# thread per core of such blocks would not fit.
+# peak memory of framed streams on 200 MiB of random data, whose blocks' models are the largest.
+# Framed runs with "budget" have a memory budget of three quarters of physical memory (as the
+# programs set by default); random data is run with it alone, since a thread per core of its
+# blocks would not fit.
 #
 #   bench/frames_targets.sh [BUILD_DIR] [WORK_DIR]
 #
@@ -36,9 +37,13 @@ measure() {
   printf '%-26s %8.1f s %7d MB %12d bytes\n' "$label" "$seconds" $((kilobytes / 1024)) "$(stat -c %s "$output")"
 }
 
+budget=$(awk '/^MemTotal:/ { printf "%.0f", $2 * 1024 * 3 / 4 }' /proc/meminfo)
 echo "kernel: $(stat -c %s "$kernel") bytes, $(nproc) cores"
 measure "framed compress" "$work/k.yrf" "$tool compress $kernel $work/k.yrf"
 measure "framed restore" "$work/k.out" "$tool restore $work/k.yrf $work/k.out"
+cmp "$kernel" "$work/k.out"
+measure "framed compress, budget" "$work/k.yrf" "$tool compress $kernel $work/k.yrf 0 0 $budget"
+measure "framed restore, budget" "$work/k.out" "$tool restore $work/k.yrf $work/k.out 0 0 $budget"
 cmp "$kernel" "$work/k.out"
 measure "single compress" "$work/k.yrn" "$tool single $kernel $work/k.yrn"
 measure "single restore" "$work/k.out" "$tool unsingle $work/k.yrn $work/k.out"
@@ -49,7 +54,6 @@ if command -v 7z >/dev/null; then
   measure "7z PPMd o8 restore" "$work/k.out" "7z e -bd -so $work/k.7z >$work/k.out"
   cmp "$kernel" "$work/k.out"
 fi
-budget=$(awk '/^MemTotal:/ { printf "%.0f", $2 * 1024 * 3 / 4 }' /proc/meminfo)
 echo "random: $(stat -c %s "$random") bytes, memory budget $((budget >> 20)) MiB"
 measure "framed compress" "$work/r.yrf" "$tool compress $random $work/r.yrf 0 0 $budget"
 measure "framed restore" "$work/r.out" "$tool restore $work/r.yrf $work/r.out 0 0 $budget"
