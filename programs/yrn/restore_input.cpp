@@ -1,11 +1,10 @@
 #include "yrn/restore_input.h"
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
-#include <vector>
 
-#include "yrn/whole_input.h"
+#include "yrn/stream_buffers.h"
 
 namespace {
 
@@ -16,40 +15,58 @@ CodecResult Failed(std::string reason, bool outputFault = false) {
   return result;
 }
 
-CodecResult RestoreWhole(InputSource* input, ByteSink* sink, const CodingSetup& setup, ProgressMeter* meter) {
-  std::vector<uint8_t> archive;
-  bool tooLarge = false;
-  if (const int error = ReadWholeInput(input, UINT64_MAX, &archive, &tooLarge)) return Failed(std::strerror(error));
-  yurn_archive_info info;
-  yurn_archive_info_init(&info);
-  const int headerStatus = yurn_inspect(archive.data(), archive.size(), &info);
-  if (headerStatus != YURN_OK) {
-    CallState header;
-    if (info.problem != nullptr) header.failure = std::string("Damaged archive: ") + info.problem;
-    return Failed(FailureReason(headerStatus, header));
-  }
-  std::unique_ptr<uint8_t[]> restored;
-  try {
-    restored = std::make_unique_for_overwrite<uint8_t[]>(info.original_size == 0 ? 1 : info.original_size);
-  } catch (const std::bad_alloc&) {
-    return Failed(std::strerror(ENOMEM));
-  }
-  CallState state;
-  state.fileName = input->ShownName();
-  state.meter = meter;
-  const yurn_options options = setup.OptionsFor(&state, archive.size() + info.original_size);
-  size_t restoredSize = 0;
-  const int status = yurn_restore(archive.data(), archive.size(), restored.get(), info.original_size, &restoredSize, &options);
-  if (status != YURN_OK) return Failed(FailureReason(status, state));
-  if (const int error = sink->Write(restored.get(), restoredSize)) return Failed(std::strerror(error), true);
-  CodecResult result;
-  result.bytesIn = archive.size();
-  result.bytesOut = restoredSize;
-  return result;
-}
-
 }  // namespace
 
+// Each stream ends exactly where its last byte is; what follows is the next stream. Input is
+// read only once the stream has taken all it was given, so a single archive (which takes the
+// rest of the input) and framed streams alike see every byte once.
 CodecResult RestoreInput(InputSource* input, ByteSink* sink, const CodingSetup& setup, ProgressMeter* meter) {
-  return RestoreWhole(input, sink, setup, meter);
+  CallState state;
+  state.fileName = input->ShownName();
+  const yurn_options options = setup.OptionsFor(&state, setup.StreamBufferBytes());
+  yurn_restore_stream* stream = nullptr;
+  if (const int status = yurn_restore_stream_create(&stream, &options)) return Failed(FailureReason(status, state));
+  const std::unique_ptr<yurn_restore_stream, decltype(&yurn_restore_stream_free)> owner(stream,
+                                                                                        yurn_restore_stream_free);
+  StreamBuffers buffers;
+  if (!buffers.Allocate()) return Failed(std::strerror(ENOMEM));
+  CodecResult result;
+  yurn_in_buffer in = {buffers.in(), 0, 0};
+  bool inputEnded = false;
+  bool betweenStreams = false;  // a stream has just ended: the input may end here
+  uint64_t streams = 0;
+  for (;;) {
+    if (in.pos == in.size && !inputEnded) {
+      size_t got = 0;
+      if (const int error = input->Read(buffers.in(), StreamBuffers::kPieceSize, &got)) return Failed(std::strerror(error));
+      in = {buffers.in(), got, 0};
+      inputEnded = got < StreamBuffers::kPieceSize;
+      result.bytesIn += got;
+      meter->Update(result.bytesIn);
+    }
+    if (in.pos == in.size && inputEnded) {
+      if (betweenStreams) break;
+      if (result.bytesIn == 0) return Failed("empty: not a framed stream or an archive");
+    }
+    const size_t taken = in.pos;
+    yurn_out_buffer out = {buffers.out(), StreamBuffers::kPieceSize, 0};
+    int ended = 0;
+    const int status = yurn_restore_stream_step(stream, &out, &in, inputEnded ? 1 : 0, &ended);
+    if (const int error = sink->Write(out.dst, out.pos)) return Failed(std::strerror(error), true);
+    if (status == YURN_NOT_AN_ARCHIVE && streams > 0) {
+      return Failed("the bytes after stream " + std::to_string(streams) + " are not a framed stream or an archive");
+    }
+    if (status != YURN_OK) return Failed(FailureReason(status, state));
+    if (ended != 0) {
+      ++streams;
+      yurn_restore_stream_reset(stream);
+      betweenStreams = true;
+      continue;
+    }
+    betweenStreams = false;
+    // All input given and taken, and the stream neither wrote nor ended: it never will.
+    if (inputEnded && in.pos == in.size && in.pos == taken && out.pos == 0) return Failed(yurn_status_text(YURN_TRUNCATED));
+  }
+  result.bytesOut = sink->Written();
+  return result;
 }
