@@ -107,6 +107,12 @@ TEST_F(FramedPrograms, ConcatenatedStreamsRestoreWhole) {
   EXPECT_TRUE(Contains(list.out, "framed       3 ")) << list.out;
   ExpectExit(Yurn({"all.yrn", "all.out"}), 0);
   EXPECT_TRUE(ReadBytes(Path("all.out")) == a + b);
+  // A cut in a later stream names the stream.
+  ExpectExit(Yrn({"-o", "b.yrn", "b"}), 0);
+  Make("cut.yrn", ReadBytes(Path("b.yrn")) + ReadBytes(Path("b.yrn")).substr(0, 30));
+  const YurnRun cut = Yrn({"-t", "cut.yrn"});
+  ExpectExit(cut, 1);
+  EXPECT_EQ(cut.err.rfind("yrn: cut.yrn: stream 2: ", 0), 0u) << cut.err;
   // Anything but another stream after a stream is an error.
   Make("tail.yrn", both.out + "garbage");
   const YurnRun tail = Yrn({"-t", "tail.yrn"});

@@ -56,7 +56,11 @@ CodecResult RestoreInput(InputSource* input, ByteSink* sink, const CodingSetup& 
     if (status == YURN_NOT_AN_ARCHIVE && streams > 0) {
       return Failed("the bytes after stream " + std::to_string(streams) + " are not a framed stream or an archive");
     }
-    if (status != YURN_OK) return Failed(FailureReason(status, state));
+    if (status != YURN_OK) {
+      // The library's offsets count from the start of the stream it is on.
+      const std::string where = streams > 0 ? "stream " + std::to_string(streams + 1) + ": " : "";
+      return Failed(where + FailureReason(status, state));
+    }
     if (ended != 0) {
       ++streams;
       yurn_restore_stream_reset(stream);
