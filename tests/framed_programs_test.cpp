@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/program_dir.h"
 #include "helpers/run_yurn.h"
 #include "helpers/sample_text.h"
 
@@ -42,30 +43,11 @@ std::vector<size_t> FrameBoundaries(const std::string& stream) {
   return boundaries;
 }
 
-class FramedPrograms : public testing::Test {
+class FramedPrograms : public ProgramDirTest {
  protected:
-  std::string Path(const std::string& name) const { return dir_ / name; }
-  std::string Make(const std::string& name, const std::string& bytes) const {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-  YurnOptions Here(const std::string& program = "yrn") const {
-    YurnOptions options;
-    options.workDir = dir_.path().string();
-    if (!program.empty()) options.program = (fs::path(YRN_PROGRAM).parent_path() / program).string();
-    options.timeoutSeconds = 120;
-    return options;
-  }
   YurnRun Yrn(const std::vector<std::string>& args) const { return RunYurn(args, Here()); }
   YurnRun Yurn(const std::vector<std::string>& args) const { return RunYurn(args, Here("")); }
-
-  ScratchDir dir_;
 };
-
-void ExpectExit(const YurnRun& run, int code) {
-  EXPECT_TRUE(run.exited) << "signal " << run.signal << (run.timedOut ? ", timed out" : "");
-  EXPECT_EQ(run.exitCode, code) << run.err;
-}
 
 TEST_F(FramedPrograms, FramedByDefaultSingleOnRequest) {
   const std::string text = SampleText(50003, 1);
