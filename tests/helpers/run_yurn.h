@@ -31,10 +31,14 @@ class ScratchDir {
 
 // Whether a run can be given an address-space limit: not under AddressSanitizer, whose shadow
 // memory needs more address space than any limit of the tests (the limit is then not set).
+// Nor do a run's peak memory figures mean what they say there: the sanitizer's shadow and
+// quarantine grow with the allocations.
 #ifdef YURN_SANITIZED
 constexpr bool kAddressSpaceLimits = false;
+constexpr bool kMemoryFiguresHold = false;
 #else
 constexpr bool kAddressSpaceLimits = true;
+constexpr bool kMemoryFiguresHold = true;
 #endif
 
 struct YurnOptions {
