@@ -73,6 +73,43 @@ TEST_F(FramedPrograms, FramedByDefaultSingleOnRequest) {
   }
 }
 
+// yrn's coding options are yurn's flags: --single writes the archive yurn writes with them, and a
+// framed stream's frames hold the same coder and flags.
+TEST_F(FramedPrograms, CodingOptionsMeanWhatYurnsFlagsMean) {
+  const std::string text = SampleText(20000, 9) + std::string(500, '=') + SampleText(20000, 9);
+  Make("a", text);
+  Make("dict", SampleText(3000, 10));
+  const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> cases = {
+      {{"--lzp"}, {"-cZ"}},
+      {{"--no-run-transform"}, {"-r"}},
+      {{"--coder=3"}, {"-c3"}},
+      {{"--coder", "0", "--lzp", "--no-run-transform"}, {"-c0", "-cZ", "-r"}},
+      {{"-D", "dict"}, {"-fdict"}},
+      {{"--best"}, {"-b"}},
+  };
+  for (const auto& [yrnFlags, yurnFlags] : cases) {
+    SCOPED_TRACE(yurnFlags[0]);
+    std::vector<std::string> yrnArgs = yrnFlags;
+    yrnArgs.insert(yrnArgs.end(), {"--single", "-f", "-o", "single.yrn", "a"});
+    ExpectExit(Yrn(yrnArgs), 0);
+    std::vector<std::string> yurnArgs = yurnFlags;
+    yurnArgs.insert(yurnArgs.end(), {"-y", "a", "yurn.yrn"});
+    ExpectExit(Yurn(yurnArgs), 0);
+    EXPECT_TRUE(ReadBytes(Path("single.yrn")) == ReadBytes(Path("yurn.yrn")));
+    yrnArgs = yrnFlags;
+    yrnArgs.insert(yrnArgs.end(), {"-f", "-o", "framed.yrn", "a"});
+    ExpectExit(Yrn(yrnArgs), 0);
+    const std::string framed = ReadBytes(Path("framed.yrn"));
+    EXPECT_TRUE(framed.substr(kStreamHeaderSize + kFrameHeaderSize, framed.size() - 64) == ReadBytes(Path("yurn.yrn")))
+        << "one frame holds the single archive";
+    std::vector<std::string> restoreArgs = {"-dc", "framed.yrn"};
+    if (yrnFlags[0] == "-D") restoreArgs.insert(restoreArgs.begin(), {"-D", "dict"});
+    const YurnRun restored = Yrn(restoreArgs);
+    ExpectExit(restored, 0);
+    EXPECT_TRUE(restored.out == text);
+  }
+}
+
 TEST_F(FramedPrograms, ConcatenatedStreamsRestoreWhole) {
   const std::string a = SampleText(20000, 2);
   const std::string b = SampleRandomBytes(3000, 3);
