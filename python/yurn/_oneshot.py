@@ -21,7 +21,8 @@ def compress(data: BytesLike, *, coder: int = 9, lzp: bool = False, run_transfor
     run transform off, lru records the LRU flag. precondition is data that primes the model
     (decompress needs the same). threads (0: one per core) codes the blocks of a framed stream,
     block_size bytes each (None: 16 MiB), and the trials of best. memory_budget caps the bytes
-    one block's model may reserve: a block that would need more is stored as it is. A single
+    one block's model may reserve (the C API's model_memory_budget): a block that would need
+    more is stored as it is. A single
     archive holds less than 4 GiB. The same data and options give the same bytes on any machine
     and for any thread count.
     """
