@@ -17,19 +17,21 @@ int OnProgress(void* user, uint64_t done, uint64_t) {
 }
 
 constexpr const char* kBudgetHint = " (-M raises the budget)";
-constexpr const char* kOverBudget = "Not enough memory";
+constexpr const char* kNotEnoughMemory = "Not enough memory";
+constexpr const char* kOverBudget = "the model needs more than";  // not "could not grow": -M cannot help
 
 // The library's status lines with -vv; without, the one that says a block was stored because
-// its model would outgrow the budget, which the user can act on.
+// its model would outgrow the budget (which the user can act on) or could not get memory.
 void OnStatus(void* user, const char* text) {
   const CallState* state = static_cast<const CallState*>(user);
   ProgressLine_Clear(stderr);
   if (state->showStatus) {
     std::fputs(text, stderr);
-  } else if (state->showBudget && std::strncmp(text, kOverBudget, std::strlen(kOverBudget)) == 0) {
+  } else if (state->showBudget && std::strncmp(text, kNotEnoughMemory, std::strlen(kNotEnoughMemory)) == 0) {
     std::string line = text;
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    std::fprintf(stderr, "%s: %s: %s%s\n", ProgramName(), state->fileName.c_str(), line.c_str(), kBudgetHint);
+    const char* hint = line.find(kOverBudget) != std::string::npos ? kBudgetHint : "";
+    std::fprintf(stderr, "%s: %s: %s%s\n", ProgramName(), state->fileName.c_str(), line.c_str(), hint);
   }
 }
 
