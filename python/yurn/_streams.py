@@ -134,6 +134,10 @@ class YurnDecompressor:
     def decompress(self, data: BytesLike, max_length: int = -1, *, final: bool = False) -> bytes:
         """Restores what it can of data (after any input still held) and returns it: at most
         max_length bytes when that is not negative. final=True says that no data follows."""
+        with self._lock:
+            return self._decompress_unlocked(data, max_length, final)
+
+    def _decompress_unlocked(self, data: BytesLike, max_length: int, final: bool) -> bytes:
         if self._eof:
             raise EOFError("End of stream already reached")
         if self._held:
