@@ -273,6 +273,10 @@ TEST_F(FramedPrograms, CutsAroundEveryFrameBoundaryAreErrors) {
     const YurnRun yurn = Yurn({"--restore", "x.yrn", "x"});
     ExpectExit(yurn, 10);
     EXPECT_TRUE(Contains(yurn.err, " Error : ")) << yurn.err;
+    // A cut shows in the headers, which are walked before any restore begins.
+    if (what.rfind("first ", 0) == 0) {
+      EXPECT_FALSE(Contains(yurn.err, "Decompressing file")) << yurn.err;
+    }
     EXPECT_FALSE(fs::exists(Path("x")));
   }
 }

@@ -28,6 +28,8 @@ constexpr const char* kPreconditionUnexpected =
 void CheckHeaderOrExit(int status, const yurn_archive_info& info, const Settings& settings) {
   if (status == YURN_UNKNOWN_CODER) CleanupExit("CoderNum out of valid range");
   if (status == YURN_DAMAGED_ARCHIVE) DamagedArchiveExit(info.problem);
+  // A framed stream's headers are walked before any output exists: one cut short is refused here.
+  if (status == YURN_TRUNCATED) DamagedArchiveExit(info.problem);
   const bool primed = (info.flags & YURN_FLAG_PRECONDITION) != 0;
   if (primed && settings.preconditionName == nullptr) {
     CleanupExit(" File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
