@@ -42,7 +42,7 @@
 
 namespace {
 
-constexpr uint64_t kBudget = 1536ull << 20;  // the bound for a damaged restore
+constexpr uint64_t kBudget = 1536ull << 20;  // the most a damaged restore may take
 constexpr double kSlowSeconds = 20;
 
 struct Case {

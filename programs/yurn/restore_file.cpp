@@ -55,7 +55,10 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   if (headerStatus == YURN_OTHER_VERSION) CleanupExit("File encoded by different version. Not compatible.");
   // A revision byte past the end would read as another revision.
   if (headerStatus == YURN_DAMAGED_ARCHIVE && info.header_size > archive.size()) DamagedArchiveExit(info.problem);
-  if (info.revision != 1) std::fprintf(stderr, "Encoded by same version, different revision : Ok\n");
+  // Revisions are a single archive's; a framed stream's frames are checked as they are restored.
+  if (info.kind == YURN_KIND_SINGLE && info.revision != 1) {
+    std::fprintf(stderr, "Encoded by same version, different revision : Ok\n");
+  }
   CheckHeaderOrExit(headerStatus, info, settings);
 
   const char* outputName = settings.outputName;
