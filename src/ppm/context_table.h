@@ -161,7 +161,8 @@ inline bool ContextTable_IsByteContext(const ContextTable* table, uint32_t first
   return table->byteContexts != nullptr && (firstKey >> 8 | secondKey) == 0;
 }
 
-// A located context: its list, when listed, is kept and asked for.
+// A located context: its list, when listed, is kept and asked for. Every lookup takes a place
+// fresh from ContextTable_PlaceOf, whose list is null.
 inline void ContextTable_Found(const ContextTable* table, ContextPlace* place, ContextNode* context) {
   place->context = context;
   if (ContextNode_Listed(context)) {
