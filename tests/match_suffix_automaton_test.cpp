@@ -46,6 +46,7 @@ struct Lockstep {
     if (want.clone != 0) {
       ASSERT_EQ(compactOf[want.split], got.split) << "byte " << i;
     }
+    ASSERT_EQ(got.linkLen, Sam_Len(compact, Sam_Link(compact, got.leaf))) << "byte " << i;
   }
 
   std::string Differences(size_t i) const {

@@ -54,7 +54,7 @@ void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entr
 
 // --- the automaton, with the search's fields kept right across clones -------------------
 
-void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
+[[gnu::always_inline]] inline void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
   SuffixAutomaton* sam = fast->sam;
   while (sam->length < offset && sam->failed == 0) {
     const uint32_t byte = fast->bufferStart[sam->length];
@@ -66,21 +66,28 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
       SamNode* clone = Sam_Node(sam, step.clone);
       clone->entries = Sam_Entries(sam, step.split);
       clone->newest = Sam_Newest(sam, step.split);
-      SamTracker_NoteClone(&fast->cluster, sam, step);
-      SamTracker_NoteClone(&fast->capped, sam, step);
+      SamTracker_NoteClone(&fast->cluster, step);
+      SamTracker_NoteClone(&fast->capped, step);
     }
     if (sam->failed != 0) break;
-    SamTracker_Advance(&fast->cluster, sam, byte);
-    SamTracker_Advance(&fast->capped, sam, byte);
+    SamTracker_Advance(&fast->cluster, sam, step, byte);
+    SamTracker_Advance(&fast->capped, sam, step, byte);
   }
   if (sam->failed != 0) fast->failed = 1;
 }
 
 // Marks the empty states above the new leaf as holding `entry`, and returns the first state
 // that already held an entry (0 if none): the deepest common suffix with any earlier entry.
-SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
+[[gnu::always_inline]] inline SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
   SuffixAutomaton* sam = fast->sam;
-  for (SamHandle v = sam->last; v != 0;) {
+  SamHandle v = sam->last;
+  if (v == entry + 1) {
+    // The leaf of the prefix just read: nothing has written its words, and its oldest entry is
+    // the one its prefix length names, a bit of its own.
+    Sam_SetLeafBit(sam, v, true);
+    v = Sam_Link(sam, v);
+  }
+  while (v != 0) {
     if (Sam_Entries(sam, v) != 0) return v;
     if (!Sam_SetEntries(sam, v, entry)) {
       fast->failed = 1;
@@ -129,18 +136,26 @@ void ListByWindow(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
   if (fast->windows.failed != 0) fast->failed = 1;
 }
 
-void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+[[gnu::always_inline]] inline void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  if (fast->cluster.state != 0) {
-    if (!SetClusterLink(fast, entry, Sam_Newest(fast->sam, fast->cluster.state)) ||
-        !Sam_SetNewest(fast->sam, fast->cluster.state, entry)) {
+  SuffixAutomaton* sam = fast->sam;
+  const SamHandle cluster = fast->cluster.state;
+  if (cluster == sam->last && cluster == entry + 1) {
+    // The 65535 bytes before the entry never occurred before: it is the first entry of its
+    // leaf, whose newest entry it names by a bit.
+    if (!SetClusterLink(fast, entry, 0)) {
+      fast->failed = 1;
+      return;
+    }
+    Sam_SetLeafBit(sam, cluster, false);
+  } else if (cluster != 0) {
+    if (!SetClusterLink(fast, entry, Sam_Newest(sam, cluster)) || !Sam_SetNewest(sam, cluster, entry)) {
       fast->failed = 1;
       return;
     }
   }
   // Without repeats of 65535 bytes both states are the new leaf: one write does.
-  if (fast->capped.state != 0 && fast->capped.state != fast->cluster.state &&
-      !Sam_SetNewest(fast->sam, fast->capped.state, entry)) {
+  if (fast->capped.state != 0 && fast->capped.state != cluster && !Sam_SetNewest(sam, fast->capped.state, entry)) {
     fast->failed = 1;
     return;
   }

@@ -326,7 +326,7 @@ SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint
 }
 
 SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
-  SamExtension step = {0, 0, 0};
+  SamExtension step = {0, 0, 0, 0};
   const uint32_t byte = sam->text[sam->length];
   if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveOwnWords(sam, sam->length + 2)) {
     sam->failed = 1;
@@ -355,11 +355,13 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
     SetLink(sam, cur, sam->root);
   } else {
     const SamHandle q = arc.target;
-    if (Sam_Len(sam, p) + 1 == Sam_Len(sam, q)) {
+    const uint32_t pLen = Sam_Len(sam, p);
+    if (pLen + 1 == Sam_Len(sam, q)) {
       SetLink(sam, cur, q);
+      step.linkLen = pLen + 1;
     } else {
       // A leaf's implied transition leads to a state just one longer: the ones redirected all have slots.
-      const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
+      const SamHandle clone = NewNode(sam, pLen + 1);
       if (clone == 0) return step;
       const SamHandle below = Sam_Link(sam, q);
       Sam_Node(sam, clone)->link = below;
@@ -374,6 +376,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
       SetLink(sam, cur, clone);
       step.clone = clone;
       step.split = q;
+      step.linkLen = pLen + 1;
     }
   }
   sam->last = cur;

@@ -48,6 +48,7 @@ struct SamExtension {
   SamHandle leaf;     // the state of the new prefix
   SamHandle clone;    // 0, or a clone split off from `split`
   SamHandle split;
+  uint32_t linkLen;   // len of the new leaf's link: the longest suffix read before
 };
 
 struct SuffixAutomaton {
@@ -144,17 +145,18 @@ struct SamTracker {
   SamHandle state;    // 0 while fewer than depth bytes were read
 };
 
-inline void SamTracker_NoteClone(SamTracker* tracker, const SuffixAutomaton* sam, const SamExtension& step) {
-  if (step.clone != 0 && tracker->state == step.split && Sam_Len(sam, step.clone) >= tracker->depth)
-    tracker->state = step.clone;
+inline void SamTracker_NoteClone(SamTracker* tracker, const SamExtension& step) {
+  // A clone is the new leaf's link.
+  if (step.clone != 0 && tracker->state == step.split && step.linkLen >= tracker->depth) tracker->state = step.clone;
 }
 // The tracker's next state when the prefix read so far has an earlier repeat of its last depth bytes.
 SamHandle SamTracker_Follow(const SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte);
-// After the extension by `byte` (and SamTracker_NoteClone).
-inline void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
+// After the extension `step` by `byte` (and SamTracker_NoteClone).
+inline void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, const SamExtension& step,
+                               uint32_t byte) {
   if (sam->length < tracker->depth) return;
   // A suffix longer than any earlier repeat lies in the state of the whole prefix.
-  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
+  if (sam->length == tracker->depth || step.linkLen < tracker->depth) {
     tracker->state = sam->last;
     return;
   }
