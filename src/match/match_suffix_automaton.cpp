@@ -262,10 +262,40 @@ void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
   PrefetchRecord(sam, Sam_IsNode(target) ? target : Sam_Link(sam, target));
 }
 
-// A walk up from a node that lacks the transition reads its link's record next, and so does
-// the redirection after a split below it.
-[[gnu::always_inline]] inline void PrefetchLinkOf(const SuffixAutomaton* sam, SamHandle state) {
-  if (Sam_IsNode(state)) PrefetchRecord(sam, Sam_Node(sam, state)->link);
+// A state met on the walk up from the last leaf, read once: its transition by the byte being
+// added, its len and link, and its record when it is a node (null for a leaf).
+struct StateArc {
+  Arc arc;
+  uint32_t len;
+  SamHandle link;
+  SamNode* node;
+};
+
+StateArc ReadState(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
+  if (!Sam_IsNode(state)) return StateArc{ArcOf(sam, state, byte), state - 1, Sam_Link(sam, state), nullptr};
+  SamNode* node = Sam_Node(sam, state);
+  // The walk reads the link's record next if this state lacks the transition.
+  PrefetchRecord(sam, node->link);
+  const TargetSlot slot = NodeSlot(sam, NodeRef{node, &node->shape}, byte);
+  return StateArc{Arc{slot == nullptr ? 0 : LoadTarget(slot), slot}, node->len, node->link, node};
+}
+
+// Points the transitions by `byte` that led to the split state at its clone instead: those of
+// the states from `state` up that are at least `belowLen` long (the split state's link's len),
+// so the lengths end the redirection without a lookup in the first state beyond.
+void RedirectFrom(SuffixAutomaton* sam, SamHandle state, uint32_t byte, uint32_t belowLen, SamHandle clone) {
+  for (SamHandle p = state; p != 0;) {
+    if (Sam_IsNode(p)) {
+      SamNode* node = Sam_Node(sam, p);
+      if (node->len < belowLen) return;
+      StoreTarget(NodeSlot(sam, NodeRef{node, &node->shape}, byte), clone);
+      p = node->link;
+    } else {
+      if (p - 1 < belowLen) return;
+      StoreTarget(ArcOf(sam, p, byte).slot, clone);
+      p = Sam_Link(sam, p);
+    }
+  }
 }
 
 }  // namespace
@@ -342,46 +372,51 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   } else {
     p = Sam_Link(sam, sam->last);
   }
-  Arc arc = {0, nullptr};
-  while (p != 0 && (PrefetchLinkOf(sam, p), arc = ArcOf(sam, p, byte)).target == 0) {
+  StateArc from = {};
+  while (p != 0) {
+    from = ReadState(sam, p, byte);
+    if (from.arc.target != 0) break;
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
+    } else if (from.node != nullptr) {
+      AddToNode(sam, NodeRef{from.node, &from.node->shape}, byte, cur);
     } else {
       AddNext(sam, p, byte, cur);
     }
-    p = Sam_Link(sam, p);
+    p = from.link;
   }
-  if (p == 0) {
-    SetLink(sam, cur, sam->root);
-  } else {
-    const SamHandle q = arc.target;
-    const uint32_t pLen = Sam_Len(sam, p);
-    if (pLen + 1 == Sam_Len(sam, q)) {
-      SetLink(sam, cur, q);
-      step.linkLen = pLen + 1;
+  SamHandle link = sam->root;
+  if (p != 0) {
+    const SamHandle q = from.arc.target;
+    SamNode* qNode = Sam_IsNode(q) ? Sam_Node(sam, q) : nullptr;
+    const uint32_t qLen = qNode != nullptr ? qNode->len : q - 1;
+    step.linkLen = from.len + 1;
+    if (from.len + 1 == qLen) {
+      link = q;
     } else {
       // A leaf's implied transition leads to a state just one longer: the ones redirected all have slots.
-      const SamHandle clone = NewNode(sam, pLen + 1);
+      const SamHandle clone = NewNode(sam, from.len + 1);
       if (clone == 0) return step;
-      const SamHandle below = Sam_Link(sam, q);
-      Sam_Node(sam, clone)->link = below;
-      CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
-      // The states above p whose transition by `byte` leads to q are those at least as long as
-      // q's link: the lengths end the redirection without a lookup in the first state beyond.
-      const uint32_t belowLen = Sam_Len(sam, below);
-      StoreTarget(arc.slot, clone);
-      for (p = Sam_Link(sam, p); p != 0 && Sam_Len(sam, p) >= belowLen; p = Sam_Link(sam, p))
-        StoreTarget(ArcOf(sam, p, byte).slot, clone);
-      SetLink(sam, q, clone);
-      SetLink(sam, cur, clone);
+      const SamHandle below = qNode != nullptr ? qNode->link : Sam_Link(sam, q);
+      SamNode* cloneNode = Sam_Node(sam, clone);
+      cloneNode->link = below;
+      CopyTransitions(sam, q, NodeRef{cloneNode, &cloneNode->shape});
+      StoreTarget(from.arc.slot, clone);
+      RedirectFrom(sam, from.link, byte, Sam_Len(sam, below), clone);
+      if (qNode != nullptr) {
+        qNode->link = clone;
+      } else {
+        SetLink(sam, q, clone);
+      }
+      link = clone;
       step.clone = clone;
       step.split = q;
-      step.linkLen = pLen + 1;
     }
   }
+  SetLink(sam, cur, link);
   sam->last = cur;
   sam->length++;
-  PrefetchNextStep(sam, Sam_Link(sam, cur));
+  PrefetchNextStep(sam, link);
   return step;
 }
 
