@@ -11,6 +11,7 @@
 #include "match/match_context_slots.h"
 #include "match/match_model.h"
 #include "support/chunked_array.h"
+#include "support/history_pad.h"
 #include "support/keyed_words.h"
 #include "support/mem_pool.h"
 
@@ -75,10 +76,7 @@ inline bool MatchModel_ReserveNext(MatchModelImpl* impl, PoolHandle entry) {
 
 inline uint32_t RotateLeft32(uint32_t x, uint32_t bits) { return (x << bits) | (x >> (32 - bits)); }
 
-inline uint32_t LoadContextWord(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
-         (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
-}
+inline uint32_t LoadContextWord(const uint8_t* p) { return ContextWord(p); }
 // Hash of the twelve bytes before p.
 inline uint32_t MatchHash(const uint8_t* p) {
   return LoadContextWord(p) ^ RotateLeft32(LoadContextWord(p - 4), 17) ^ RotateLeft32(LoadContextWord(p - 8), 7);
