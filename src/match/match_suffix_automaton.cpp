@@ -119,7 +119,7 @@ uint32_t FindLabel(const uint8_t* labels, uint32_t count, uint32_t byte) {
 }
 
 // The slot of the node's transition by `byte`, or null.
-TargetSlot NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+[[gnu::always_inline]] inline TargetSlot NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
   const uint32_t degree = DegreeOf(*ref.shape);
   if (degree <= 1) {
     if (degree == 0 || SingleLabelOf(*ref.shape) != byte) return nullptr;
