@@ -70,8 +70,14 @@ void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entr
       SamTracker_NoteClone(&fast->capped, step);
     }
     if (sam->failed != 0) break;
-    SamTracker_Advance(&fast->cluster, sam, step, byte);
-    SamTracker_Advance(&fast->capped, sam, step, byte);
+    if (step.linkLen < kClusterDepth && sam->length >= kCappedDepth) {
+      // No earlier repeat of 65535 bytes: both suffixes lie in the new leaf.
+      fast->cluster.state = sam->last;
+      fast->capped.state = sam->last;
+    } else {
+      SamTracker_Advance(&fast->cluster, sam, step, byte);
+      SamTracker_Advance(&fast->capped, sam, step, byte);
+    }
   }
   if (sam->failed != 0) fast->failed = 1;
 }
