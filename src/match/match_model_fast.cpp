@@ -62,10 +62,12 @@ void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entr
     if (step.clone != 0) {
       // The clone's subtree is the split state's plus the new (empty) leaf: same oldest entry,
       // and a failed split state means a failed clone (shorter, same oldest entry).
-      // Same for the newest entry, which the clone needs if one of the two depths lies in it.
+      // Same for the newest entry, which the clone needs if one of the two depths lies in it:
+      // only if it is at least 65535 long.
       SamNode* clone = Sam_Node(sam, step.clone);
       clone->entries = Sam_Entries(sam, step.split);
-      clone->newest = Sam_Newest(sam, step.split);
+      if (step.linkLen >= kClusterDepth && !Sam_SetNewest(sam, step.clone, Sam_Newest(sam, step.split)))
+        sam->failed = 1;
       SamTracker_NoteClone(&fast->cluster, step);
       SamTracker_NoteClone(&fast->capped, step);
     }

@@ -64,12 +64,16 @@ bool NodeOfLeaf(SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
     sam->failed = 1;
     return false;
   }
+  const uint32_t newest = Sam_Newest(sam, state);
   const SamHandle made = NewNode(sam, state - 1);
   if (made == 0) return false;
+  if (!Sam_SetNodeNewest(sam, made - kSamNodeBase, newest)) {
+    sam->failed = 1;
+    return false;
+  }
   SamNode* node = Sam_Node(sam, made);
   node->link = state;
   node->entries = Sam_Entries(sam, state);
-  node->newest = Sam_Newest(sam, state);
   HandleIndex_Insert(&sam->leafNodes, LeafHash(state), made - kSamNodeBase + 1);
   *link |= kSamLeafHasNode;
   *ref = RefOf(sam, made - kSamNodeBase);
@@ -307,6 +311,7 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   sam->leafLinks.shared = &sam->storage;
   sam->ownWords.shared = &sam->storage;
   sam->nodes.shared = &sam->storage;
+  sam->nodeNewest.shared = &sam->storage;
   sam->blocks.source = &sam->storage;
   if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveOwnWords(sam, 1) ||
       !HandleIndex_Init(&sam->leafNodes, 64)) {
@@ -325,6 +330,7 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   ChunkedArray_Free(&sam->ownWords);
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
+  ChunkedArray_Free(&sam->nodeNewest);
   SamBlocks_Free(&sam->blocks);
   BlockSlabs_Release(&sam->storage);
   FreeMem(sam);
@@ -334,6 +340,7 @@ uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
   return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
          ChunkedArray_BytesReserved(&sam->ownWords) +
          HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
+         ChunkedArray_BytesReserved(&sam->nodeNewest) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
 
@@ -347,7 +354,8 @@ uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
 bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
   NodeRef ref;
   if (!NodeOfLeaf(sam, leaf, &ref)) return false;
-  (oldest ? ref.node->entries : ref.node->newest) = word;
+  if (!oldest) return Sam_SetNodeNewest(sam, Sam_NodeIndexOfLeaf(sam, leaf), word);
+  ref.node->entries = word;
   return true;
 }
 
