@@ -21,28 +21,24 @@ MatchEntry* EntryOf(const MatchModel* model, uint32_t entry) { return MatchModel
 
 // One right prediction more for an entry, whose record is `e`.
 void NoteRightAt(MatchModel* model, uint32_t entry, MatchEntry* e) {
-  if (e->hits < kHitsInOverflow - 1) {
-    e->hits++;
+  const uint32_t hits = e->hits & kHitsCount;
+  if (hits < kHitsInOverflow - 1) {
+    e->hits++;  // below the flags: no carry reaches them
     return;
   }
   KeyedWords* overflow = &model->impl->hitOverflow;
-  if (e->hits == kHitsInOverflow - 1) {
+  if (hits == kHitsInOverflow - 1) {
     uint32_t* count = KeyedWords_Make(overflow, entry);
     if (count == nullptr) {
       model->errorCode = kPoolErrorCode;
       return;
     }
     *count = kHitsInOverflow;
-    e->hits = kHitsInOverflow;
+    e->hits |= kHitsInOverflow;
     return;
   }
   uint32_t* count = KeyedWords_Find(overflow, entry);
   if (*count < UINT32_MAX - 1) ++*count;  // hits + 1 stays a valid total
-}
-
-// The hits of an entry, whose record is `e`.
-uint32_t HitsAt(const MatchModelImpl* impl, uint32_t entry, const MatchEntry* e) {
-  return e->hits != kHitsInOverflow ? e->hits : *KeyedWords_Find(&impl->hitOverflow, entry);
 }
 
 // The situation of a prediction: one candidate with escape count 1 and total hits + 1.
@@ -151,10 +147,10 @@ void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
   MatchEntry* e = EntryOf(model, entry);
   e->minLen = static_cast<uint16_t>(length + kMatchWrongPenalty);
   MatchFastSearch* fast = model->impl->fast;
-  if ((e->flags & kEntryIrregular) != 0) {
+  if (MatchEntry_Irregular(e)) {
     if (fast != nullptr) MatchFastSearch_NoteMinLen(fast, model->impl, entry, length >= kWrapsOnWrong);
   } else if (length >= kWrapsOnWrong) {
-    e->flags |= kEntryIrregular;
+    e->hits |= kEntryIrregular;
     if (fast != nullptr) MatchFastSearch_NoteIrregular(fast, model->impl, entry);
   }
 }
@@ -167,7 +163,7 @@ int EncodeWithPrediction(MatchModel* model, uint32_t symbol, const uint8_t* p, E
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
   MatchEntry* e = EntryOf(model, choice.entry);
-  const EscapeSituation situation = PredictionSituation(p, HitsAt(model->impl, choice.entry, e));
+  const EscapeSituation situation = PredictionSituation(p, MatchModel_HitsAt(model->impl, choice.entry, e));
   if (symbol == predicted) {
     EscapeEstimator_Encode(model->estimator, false, situation);
     NoteRightAt(model, choice.entry, e);
@@ -185,8 +181,8 @@ int DecodeWithPrediction(MatchModel* model, uint32_t* symbol, const uint8_t* p, 
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
   MatchEntry* e = EntryOf(model, choice.entry);
-  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, HitsAt(model->impl, choice.entry, e))) ==
-      kNoEscape) {
+  const EscapeSituation situation = PredictionSituation(p, MatchModel_HitsAt(model->impl, choice.entry, e));
+  if (EscapeEstimator_Decode(model->estimator, situation) == kNoEscape) {
     *symbol = predicted;
     NoteRightAt(model, choice.entry, e);
     return 1;

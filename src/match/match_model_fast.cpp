@@ -13,14 +13,14 @@ constexpr uint32_t kClusterDepth = kAllEligibleLen;
 // --- entries relisted after a wrong prediction wrapped their minLen -----------------------
 
 // Relisted entries are listed per context and per class of their minLen (4096 lengths a
-// class), so a lookup visits only the classes its deepest match can reach. The class an
-// entry is listed in is kept in its flags.
+// class), so a lookup visits only the classes its deepest match can reach. The class each
+// is listed under is kept in a table by entry.
 constexpr uint32_t kMinLenClassShift = 12;
-constexpr uint16_t kClassFlagShift = 1;
-constexpr uint16_t kEntryRelisted = 1u << 5;
 
 uint32_t MinLenClass(uint32_t minLen) { return minLen >> kMinLenClassShift; }
-uint32_t ListedClass(const MatchEntry* e) { return (e->flags >> kClassFlagShift) & 0xF; }
+uint32_t ListedClass(const MatchFastSearch* fast, PoolHandle entry) {
+  return *KeyedWords_Find(&fast->relistedClasses, entry);
+}
 uint64_t RelistedKey(uint32_t hash, uint32_t minLenClass) {
   return (static_cast<uint64_t>(minLenClass + 1) << 32) | hash;
 }
@@ -33,20 +33,21 @@ void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
     return;
   }
   const uint32_t minLenClass = MinLenClass(e->minLen);
+  uint32_t* listedClass = KeyedWords_Make(&fast->relistedClasses, entry);
   PoolHandle* link = KeyedWords_Make(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), minLenClass));
-  if (link == nullptr) {
+  if (listedClass == nullptr || link == nullptr) {
     fast->failed = 1;
     return;
   }
   while (*link > entry) link = &MatchModel_EntryNext(impl, *link);
   MatchModel_EntryNext(impl, entry) = *link;
   *link = entry;
-  e->flags = static_cast<uint16_t>(kEntryIrregular | kEntryRelisted | (minLenClass << kClassFlagShift));
+  *listedClass = minLenClass;
+  e->hits |= kEntryIrregular | kEntryRelisted;
 }
 
 void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
-  MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  const uint64_t key = RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e));
+  const uint64_t key = RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(fast, entry));
   PoolHandle* link = KeyedWords_Find(&fast->relisted, key);
   while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
   if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
@@ -167,7 +168,7 @@ void ListByWindow(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
     fast->failed = 1;
     return;
   }
-  if ((e->flags & kEntryIrregular) != 0 && fast->unlistedFrom == 0) fast->unlistedFrom = entry;
+  if (MatchEntry_Irregular(e) && fast->unlistedFrom == 0) fast->unlistedFrom = entry;
 }
 
 // Entries irregular from the start are listed by window only when a lookup first needs them,
@@ -177,7 +178,7 @@ void ListPendingByWindow(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t b
   for (PoolHandle h = fast->unlistedFrom; h < before && fast->failed == 0; ++h) {
     const MatchEntry* e = MatchModel_EntryAt(impl, h);
     // An entry relisted meanwhile is found through its other list.
-    if (e->hits == 0 || (e->flags & (kEntryIrregular | kEntryRelisted)) != kEntryIrregular) continue;
+    if (!MatchEntry_Exists(e) || (e->hits & (kEntryIrregular | kEntryRelisted)) != kEntryIrregular) continue;
     MatchWindowIndex_Seek(&fast->windows, h);
     ListByWindow(fast, impl, h);
   }
@@ -205,7 +206,7 @@ MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHand
     const uint32_t len = Sam_Len(sam, v);
     if (len < kMatchContextBytes) return MatchFound{0, 0, 0};
     const MatchEntry* oldest = MatchModel_EntryAt(impl, entries);
-    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= len) return MatchFound{entries, len, 0};
+    if (!MatchEntry_Irregular(oldest) && oldest->minLen <= len) return MatchFound{entries, len, 0};
     const SamHandle failed = v;
     v = Sam_Link(sam, v);
     if (!Sam_SetEntries(sam, failed, kSkipMark | v)) {
@@ -256,7 +257,7 @@ struct WindowVisitor {
   void Try(PoolHandle entry, uint32_t length) const {
     const MatchEntry* e = MatchModel_EntryAt(impl, entry);
     // A relisted entry is tried from its other list.
-    if ((e->flags & kEntryRelisted) == 0) TryIrregular(e, entry, length, best);
+    if ((e->hits & kEntryRelisted) == 0) TryIrregular(e, entry, length, best);
   }
   uint32_t ToBeatOlder(PoolHandle entry) const { return best->entry >= entry ? best->length + 1 : best->length; }
 };
@@ -306,7 +307,7 @@ PoolHandle ExtendedNewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, 
         ExactCommonLength(fast, i, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
       continue;
     if (fast->bufferStart[i] != byte) continue;
-    return MatchModel_EntryAt(impl, i + 1)->hits != 0 ? i + 1 : 0;
+    return MatchEntry_Exists(MatchModel_EntryAt(impl, i + 1)) ? i + 1 : 0;
   }
   return 0;
 }
@@ -354,6 +355,7 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
   SuffixAutomaton_Free(fast->sam);
   if (fast->clusterLinks != nullptr) MemPool_Destroy(fast->clusterLinks);
   KeyedWords_Free(&fast->relisted);
+  KeyedWords_Free(&fast->relistedClasses);
   MatchCommonLengths_Free(&fast->lengths);
   MatchWindowIndex_Free(&fast->windows);
   FreeMem(fast);
@@ -362,13 +364,14 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
   return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() + MemPool_BytesReserved(fast->clusterLinks) +
          SuffixAutomaton_BytesReserved(fast->sam) +
-         KeyedWords_BytesReserved(&fast->relisted) + MatchWindowIndex_BytesReserved(&fast->windows);
+         KeyedWords_BytesReserved(&fast->relisted) + KeyedWords_BytesReserved(&fast->relistedClasses) +
+         MatchWindowIndex_BytesReserved(&fast->windows);
 }
 
 void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos) {
   const uint64_t reserved = static_cast<uint64_t>(impl->entries.chunkCount) << kChunkShift;
   for (PoolHandle h = 1; h < endPos && h < reserved && fast->failed == 0; ++h) {
-    if (MatchModel_EntryAt(impl, h)->hits == 0) continue;
+    if (!MatchEntry_Exists(MatchModel_EntryAt(impl, h))) continue;
     ReadUpTo(fast, h);
     if (fast->failed != 0) break;
     TakeInLeaf(fast, h);
@@ -396,9 +399,8 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
     found.maxLen = deepest < kMatchMaxLen ? deepest : kMatchMaxLen;
   }
   MatchEntry* e = MatchModel_EntryAt(impl, fresh);
-  e->hits = 1;
+  e->hits = MatchEntry_FirstHits(found.maxLen);
   e->minLen = static_cast<uint16_t>(found.maxLen + 1);
-  e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   FileEntry(fast, impl, fresh);
   NoteLookup(fast, fresh, deepest, newestOfDeepest);
   return found;
@@ -410,13 +412,13 @@ void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, 
 
 void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry, bool wrapped) {
   const MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  if ((e->flags & kEntryRelisted) == 0) {
+  if ((e->hits & kEntryRelisted) == 0) {
     // Listed by window: a minLen that grew leaves the entry findable there; one that wrapped
     // may need fewer bytes than its window.
     if (wrapped) LinkRelisted(fast, impl, entry);
     return;
   }
-  if (MinLenClass(e->minLen) == ListedClass(e)) return;
+  if (MinLenClass(e->minLen) == ListedClass(fast, entry)) return;
   UnlinkRelisted(fast, impl, entry);
   LinkRelisted(fast, impl, entry);
 }
