@@ -11,6 +11,8 @@
 #include "ppm/context_table.h"
 #include "ppm/escape_estimator.h"
 
+using namespace yurn;
+
 namespace {
 
 struct Event {

@@ -142,8 +142,9 @@ void Restore(const Case& c, const std::string& original, const std::string& prec
     options.precondition = reinterpret_cast<const unsigned char*>(precondition.data());
     options.precondition_size = precondition.size();
   }
-  struct yurn_archive_info info;
-  yurn_archive_info(damaged.data(), damaged.size(), &info);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  yurn_inspect(damaged.data(), damaged.size(), &info);
   const uint64_t size = info.original_size;
   // Left uninitialised: a claimed length costs nothing until written.
   std::unique_ptr<unsigned char[]> restored(new unsigned char[size + 1]);

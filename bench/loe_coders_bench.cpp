@@ -17,6 +17,8 @@
 #include "driver/coder_table.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 std::string gPath = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) +

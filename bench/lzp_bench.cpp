@@ -24,6 +24,8 @@
 #include "lzp/lzp_array_coder.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 int FlatInit(PPMcoder*) { return 1; }

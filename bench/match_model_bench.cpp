@@ -3,10 +3,9 @@
 // prediction scored by the real next byte. Prints time per byte, the lookups' mode and the
 // model's peak memory per input byte.
 //
-//   match_model_bench [--literals] [--plain] [--fast] [--reference] [--limit BYTES] FILE...
+//   match_model_bench [--literals] [--plain] [--fast] [--limit BYTES] FILE...
 //
-// --plain keeps the plain walk whatever its cost, --fast switches at once, --reference
-// runs the reference walk instead of the model.
+// --plain keeps the plain walk whatever its cost, --fast switches at once.
 
 #include <sys/resource.h>
 
@@ -22,8 +21,9 @@
 #include "match/match_model.h"
 #include "match/match_model_fast.h"
 #include "match/match_model_impl.h"
-#include "helpers/match_model_reference.h"
 #include "support/history_pad.h"
+
+using namespace yurn;
 
 namespace {
 
@@ -31,7 +31,6 @@ struct Options {
   bool literals = false;
   bool plain = false;
   bool fast = false;
-  bool reference = false;
   size_t limit = 0;
 };
 
@@ -68,15 +67,9 @@ void Run(const std::string& path, const Options& options) {
   const uint8_t* data = buffer.data() + kHistoryPad;
   const std::vector<bool> query = options.literals ? LiteralPositions(data, n) : std::vector<bool>(n, true);
 
-  MatchModel* model = nullptr;
-  MatchModelReference* reference = nullptr;
-  if (options.reference) {
-    reference = MatchModelReference_Create(buffer.data());
-  } else {
-    model = MatchModel_Create(nullptr, buffer.data());
-    if (options.fast) MatchModel_SwitchAfter(model, 0);
-    if (options.plain) MatchModel_SwitchAfter(model, UINT32_MAX);
-  }
+  MatchModel* model = MatchModel_Create(nullptr, buffer.data());
+  if (options.fast) MatchModel_SwitchAfter(model, 0);
+  if (options.plain) MatchModel_SwitchAfter(model, UINT32_MAX);
   uint64_t lookups = 0;
   uint64_t predicted = 0;
   uint64_t right = 0;
@@ -86,19 +79,6 @@ void Run(const std::string& path, const Options& options) {
     if (!query[i]) continue;
     const uint8_t* p = data + i;
     ++lookups;
-    if (reference != nullptr) {
-      const MatchLookup found = MatchModelReference_Find(reference, p);
-      if (found.entry == 0) continue;
-      ++predicted;
-      MatchReferenceEntry* e = MatchModelReference_Entry(reference, found.entry);
-      if (buffer[e->pos] == *p) {
-        ++right;
-        e->hits++;
-      } else {
-        e->minLen = static_cast<uint16_t>(found.length + kMatchWrongPenalty);
-      }
-      continue;
-    }
     const MatchChoice choice = MatchModel_Find(model, p);
     if ((lookups & 0xFFFF) == 0 && MatchModel_BytesReserved(model) > peak) peak = MatchModel_BytesReserved(model);
     if (choice.entry == 0) continue;
@@ -111,30 +91,26 @@ void Run(const std::string& path, const Options& options) {
     }
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  bool fast = false;
-  if (model != nullptr) {
-    if (MatchModel_BytesReserved(model) > peak) peak = MatchModel_BytesReserved(model);
-    fast = MatchModel_UsesFastSearch(model);
-    std::printf("  plain walk work %.1f per lookup over %llu lookups\n",
-                static_cast<double>(model->impl->work) / static_cast<double>(model->impl->lookups),
-                static_cast<unsigned long long>(model->impl->lookups));
-    if (fast) {
-      const SuffixAutomaton* sam = model->impl->fast->sam;
-      std::printf("  automaton: %.2f leaves, %.2f node records per byte, %.1f B/byte\n",
-                  static_cast<double>(sam->leafCount) / static_cast<double>(n),
-                  static_cast<double>(sam->nodeCount) / static_cast<double>(n),
-                  static_cast<double>(SuffixAutomaton_BytesReserved(sam)) / static_cast<double>(n));
-    }
-    if (model->errorCode != 0) std::printf("  error code %d\n", model->errorCode);
-    MatchModel_Free(model);
+  if (MatchModel_BytesReserved(model) > peak) peak = MatchModel_BytesReserved(model);
+  const bool fast = MatchModel_UsesFastSearch(model);
+  std::printf("  plain walk work %.1f per lookup over %llu lookups\n",
+              static_cast<double>(model->impl->work) / static_cast<double>(model->impl->lookups),
+              static_cast<unsigned long long>(model->impl->lookups));
+  if (fast) {
+    const SuffixAutomaton* sam = model->impl->fast->sam;
+    std::printf("  automaton: %.2f leaves, %.2f node records per byte, %.1f B/byte\n",
+                static_cast<double>(sam->leafCount) / static_cast<double>(n),
+                static_cast<double>(sam->nodeCount) / static_cast<double>(n),
+                static_cast<double>(SuffixAutomaton_BytesReserved(sam)) / static_cast<double>(n));
   }
-  MatchModelReference_Free(reference);
+  if (model->errorCode != 0) std::printf("  error code %d\n", model->errorCode);
+  MatchModel_Free(model);
   std::printf("%-28s %10zu bytes %9llu lookups %9llu predicted %6.1f%% right  %8.1f ns/byte %8.2f MB/s  %6.1f B/byte  %s\n",
               path.substr(path.find_last_of('/') + 1).c_str(), n, static_cast<unsigned long long>(lookups), static_cast<unsigned long long>(predicted),
               predicted == 0 ? 0.0 : 100.0 * static_cast<double>(right) / static_cast<double>(predicted),
               1e9 * seconds / static_cast<double>(n), static_cast<double>(n) / seconds / 1e6,
               static_cast<double>(peak) / static_cast<double>(n),
-              reference != nullptr ? "reference" : fast ? "fast search" : "plain walk");
+              fast ? "fast search" : "plain walk");
   std::fflush(stdout);
 }
 
@@ -151,8 +127,6 @@ int main(int argc, char** argv) {
       options.plain = true;
     } else if (a == "--fast") {
       options.fast = true;
-    } else if (a == "--reference") {
-      options.reference = true;
     } else if (a == "--limit" && i + 1 < argc) {
       options.limit = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -160,7 +134,7 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    std::fprintf(stderr, "usage: match_model_bench [--literals] [--plain] [--fast] [--reference] [--limit BYTES] FILE...\n");
+    std::fprintf(stderr, "usage: match_model_bench [--literals] [--plain] [--fast] [--limit BYTES] FILE...\n");
     return 2;
   }
   for (const auto& f : files) Run(f, options);

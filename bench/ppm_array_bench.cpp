@@ -15,6 +15,8 @@
 #include "driver/coder_table.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 constexpr uint32_t kHeaderBytes = 16;

@@ -9,6 +9,8 @@
 
 #include "runtrans/run_transform.h"
 
+using namespace yurn;
+
 namespace {
 
 // The shared corpus sits beside the project: <project>/../shared/corpus.

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <yurn.h>
+#include <yurn_trials.h>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "helpers/made_up_text.h"
 #include "helpers/manifest.h"
 #include "helpers/run_yurn.h"
 
@@ -69,6 +71,7 @@ yurn_options OptionsFor(const std::vector<std::string>& flags, const std::string
 struct Result {
   int status = -1;
   std::string bytes;  // the archive or the restored data, as long as the call said
+  size_t size = 0;    // the size the call reported (with YURN_OUTPUT_TOO_SMALL: the size needed)
 };
 
 Result Compress(const std::string& input, const yurn_options* options, size_t capacity) {
@@ -76,6 +79,7 @@ Result Compress(const std::string& input, const yurn_options* options, size_t ca
   std::string out(capacity, '\0');
   size_t size = 0;
   result.status = yurn_compress(input.data(), input.size(), out.data(), capacity, &size, options);
+  result.size = size;
   if (result.status == YURN_OK) result.bytes = out.substr(0, size);
   return result;
 }
@@ -88,13 +92,15 @@ Result Compress(const std::string& input, const yurn_options* options) {
 Result Restore(const std::string& archive, const yurn_options* options, size_t capacity = SIZE_MAX) {
   Result result;
   if (capacity == SIZE_MAX) {
-    struct yurn_archive_info info = {};
-    yurn_archive_info(archive.data(), archive.size(), &info);
+    yurn_archive_info info;
+    yurn_archive_info_init(&info);
+    yurn_inspect(archive.data(), archive.size(), &info);
     capacity = static_cast<size_t>(info.original_size);
   }
   std::string out(capacity, '\0');
   size_t size = 0;
   result.status = yurn_restore(archive.data(), archive.size(), out.data(), capacity, &size, options);
+  result.size = size;
   if (result.status == YURN_OK || result.status == YURN_CRC_MISMATCH) result.bytes = out.substr(0, size);
   return result;
 }
@@ -226,9 +232,13 @@ TEST_P(ApiVectors, AreReproducedDescribedAndRestored) {
   ASSERT_EQ(archive.bytes.size(), expected.size());
   EXPECT_TRUE(archive.bytes == expected) << "archive bytes differ";
 
-  struct yurn_archive_info info = {};
-  ASSERT_EQ(yurn_archive_info(expected.data(), expected.size(), &info), YURN_OK);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  ASSERT_EQ(yurn_inspect(expected.data(), expected.size(), &info), YURN_OK);
+  EXPECT_EQ(info.kind, YURN_KIND_SINGLE);
   EXPECT_EQ(info.original_size, input.size());
+  EXPECT_EQ(info.archive_size, expected.size());
+  EXPECT_EQ(info.unchecked_bytes, input.size() % 16);
   EXPECT_EQ(info.coder, static_cast<uint8_t>(expected[6]));
   EXPECT_EQ(info.flags, static_cast<uint8_t>(expected[7]));
   EXPECT_EQ(info.problem, nullptr);
@@ -279,7 +289,8 @@ TEST(ApiThreads, EightConcurrentCallsGiveTheirSequentialResults) {
 }
 
 // Trials run on threads of their own, but the archive is the program's whatever the thread
-// count, every callback comes on the calling thread, and progress never passes its total.
+// count, every callback (the program's hooks too) comes on the calling thread, and progress
+// never passes its total.
 TEST(ApiThreads, TrialsGiveTheProgramsArchiveAndCallBackOnTheCallingThread) {
   struct Seen {
     std::thread::id caller = std::this_thread::get_id();
@@ -301,13 +312,24 @@ TEST(ApiThreads, TrialsGiveTheProgramsArchiveAndCallBackOnTheCallingThread) {
     options.threads = threads;
     options.user = &seen;
     options.report = [](void* user, const char*) { static_cast<Seen*>(user)->Note(); };
-    options.table = [](void* user, const char*) { static_cast<Seen*>(user)->Note(); };
     options.progress = [](void* user, uint64_t done, uint64_t total) {
       Seen* s = static_cast<Seen*>(user);
       s->Note();
       if (done > total) ++s->beyondTotal;
+      return 0;
     };
-    const Result archive = Compress(input, &options);
+    yurn_trial_hooks hooks = {};
+    hooks.table = [](void* user, const char*) { static_cast<Seen*>(user)->Note(); };
+    hooks.coding_progress = [](void* user, uint64_t done, uint64_t total) {
+      Seen* s = static_cast<Seen*>(user);
+      s->Note();
+      if (done > total) ++s->beyondTotal;
+    };
+    Result archive;
+    std::string out(yurn_compress_bound(input.size()), '\0');
+    size_t size = 0;
+    archive.status = yurn_trial_compress(input.data(), input.size(), out.data(), out.size(), &size, &options, &hooks);
+    archive.bytes = out.substr(0, size);
     ASSERT_EQ(archive.status, YURN_OK);
     EXPECT_TRUE(archive.bytes == expected) << "archive differs from the program's";
     EXPECT_GT(seen.calls, 0);
@@ -320,14 +342,16 @@ TEST(ApiThreads, TrialsGiveTheProgramsArchiveAndCallBackOnTheCallingThread) {
 
 TEST(ApiStatus, EveryStatusHasItsOwnLine) {
   std::set<std::string> lines;
-  for (int status = YURN_OK; status <= YURN_MEMORY_BUDGET; ++status) {
+  for (int status = YURN_OK; status <= YURN_PRECONDITION_UNEXPECTED; ++status) {
     const std::string line = yurn_status_text(status);
     EXPECT_FALSE(line.empty()) << status;
     EXPECT_EQ(line.find('\n'), std::string::npos) << status;
     lines.insert(line);
   }
-  EXPECT_EQ(lines.size(), static_cast<size_t>(YURN_MEMORY_BUDGET + 1));
-  for (int unknown : {-1, YURN_MEMORY_BUDGET + 1, 1000}) EXPECT_NE(yurn_status_text(unknown), nullptr);
+  EXPECT_EQ(lines.size(), static_cast<size_t>(YURN_PRECONDITION_UNEXPECTED + 1));
+  for (int unknown : {-1, YURN_PRECONDITION_UNEXPECTED + 1, 1000}) {
+    EXPECT_EQ(std::string(yurn_status_text(unknown)), "unknown status");
+  }
 }
 
 // words.txt has runs, so its archive's header has the run-transform words.
@@ -407,6 +431,14 @@ TEST_F(ApiFailure, CompressRefusesBadOptionsAndTooSmallOutputs) {
     const Result result = Compress(*c.input, &options, c.capacity);
     EXPECT_EQ(result.status, c.expected) << yurn_status_text(result.status);
     ExpectTold(result.status);
+    if (result.status == YURN_OUTPUT_TOO_SMALL) {
+      // The size needed is what the call writes given that much room.
+      EXPECT_GT(result.size, c.capacity);
+      const Result again = Compress(*c.input, &options, result.size);
+      EXPECT_EQ(again.status, YURN_OK);
+      EXPECT_EQ(again.bytes.size(), result.size);
+      failures_ = {};
+    }
   }
 
   yurn_options options = Options();
@@ -431,10 +463,10 @@ TEST_F(ApiFailure, FourGibibytesAreRefusedBeforeAByteIsRead) {
   yurn_options options = Options();
   EXPECT_EQ(yurn_compress(input, size, out.data(), out.size(), &archiveSize, &options), YURN_INPUT_TOO_LARGE);
   ExpectTold(YURN_INPUT_TOO_LARGE);
-  EXPECT_EQ(yurn_trial_all_coders(input, size, &options), YURN_INPUT_TOO_LARGE);
+  EXPECT_EQ(yurn_trial_all_coders(input, size, &options, nullptr), YURN_INPUT_TOO_LARGE);
   ExpectTold(YURN_INPUT_TOO_LARGE);
   options.coder = 10;
-  EXPECT_EQ(yurn_trial_tune(input, size, &options), YURN_INPUT_TOO_LARGE);
+  EXPECT_EQ(yurn_trial_tune(input, size, &options, nullptr), YURN_INPUT_TOO_LARGE);
   ExpectTold(YURN_INPUT_TOO_LARGE);
   munmap(input, size);
 }
@@ -442,6 +474,7 @@ TEST_F(ApiFailure, FourGibibytesAreRefusedBeforeAByteIsRead) {
 // Memory that cannot be had is a status, not a crash: a child process whose address space is
 // capped compresses 256 MiB of zeros that it has mapped but not touched.
 TEST_F(ApiFailure, CompressReportsMemoryItCannotHave) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -464,6 +497,58 @@ TEST_F(ApiFailure, CompressReportsMemoryItCannotHave) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), YURN_OUT_OF_MEMORY) << yurn_status_text(WEXITSTATUS(status));
+}
+
+// body() in a child process whose address space is capped `headroom` bytes above what it has
+// mapped; its result (0..255), or -1 when it did not exit.
+template <class Body>
+int InCappedChild(uint64_t headroom, Body body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const std::string maps = ReadBytes("/proc/self/statm");
+    const uint64_t pages = std::stoull(maps.substr(0, maps.find(' ')));
+    rlimit limit = {};
+    getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = pages * static_cast<uint64_t>(sysconf(_SC_PAGESIZE)) + headroom;
+    setrlimit(RLIMIT_AS, &limit);
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A model that cannot get the memory it needs ends the call, as out of memory and never as
+// damage: with 24 MiB beyond what it has mapped, a child compresses 1 MB of text and stores it
+// with the memory line, and a restore of the text's sound archive fails with
+// YURN_OUT_OF_MEMORY; the LZP front end alike. No budget is set, so the allocations fail.
+TEST_F(ApiFailure, AModelOutOfMemoryStoresOrFailsAsMemory) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  constexpr size_t kCoderOffset = 6;
+  const std::string text = MadeUpText(1u << 20, 11);
+  for (const int lzp : {0, 1}) {
+    SCOPED_TRACE(lzp != 0 ? "LZP" : "PPM");
+    std::string report;
+    yurn_options options;
+    yurn_options_init(&options);
+    options.lzp = lzp;
+    options.report = [](void* user, const char* line) { static_cast<std::string*>(user)->append(line); };
+    options.user = &report;
+    const Result sound = Compress(text, &options);
+    ASSERT_EQ(sound.status, YURN_OK);
+    ASSERT_NE(static_cast<uint8_t>(sound.bytes[kCoderOffset]), YURN_CODER_STORED);
+    // 0 when all is as it should be; else the first check that failed.
+    const int outcome = InCappedChild(uint64_t{24} << 20, [&] {
+      report.clear();
+      const Result stored = Compress(text, &options);
+      if (stored.status != YURN_OK) return 1;
+      if (static_cast<uint8_t>(stored.bytes[kCoderOffset]) != YURN_CODER_STORED) return 2;
+      if (report.find("Not enough memory to compress: the model could not grow beyond ") == std::string::npos) return 3;
+      const Result restored = Restore(sound.bytes, &options);
+      return restored.status == YURN_OUT_OF_MEMORY ? 0 : 10 + restored.status;
+    });
+    EXPECT_EQ(outcome, 0);
+  }
 }
 
 // Each restore case changes one thing in a good archive (or in the call) and expects the
@@ -491,18 +576,23 @@ TEST_F(ApiFailure, RestoreAndInfoTellEachFault) {
     const char* what;
     std::string archive;
     size_t capacity;
-    int info;     // expected of yurn_archive_info
+    int info;     // expected of yurn_inspect
     int restore;  // expected of yurn_restore
+    bool primedCall = false;  // the restore is given the precondition data
   } cases[] = {
       {"a good archive", good, n, YURN_OK, YURN_OK},
       {"another revision", with(5, 2), n, YURN_OK, YURN_OK},
       {"not the signature", with(0, 'X'), n, YURN_NOT_AN_ARCHIVE, YURN_NOT_AN_ARCHIVE},
       {"three bytes", good.substr(0, 3), n, YURN_NOT_AN_ARCHIVE, YURN_NOT_AN_ARCHIVE},
+      {"the signature alone", good.substr(0, 4), n, YURN_DAMAGED_ARCHIVE, YURN_DAMAGED_ARCHIVE},
+      {"signature and version", good.substr(0, 5), n, YURN_DAMAGED_ARCHIVE, YURN_DAMAGED_ARCHIVE},
       {"version 8", with(4, 8), n, YURN_OTHER_VERSION, YURN_OTHER_VERSION},
       {"version 10", with(4, 10), n, YURN_OTHER_VERSION, YURN_OTHER_VERSION},
       {"coder 20", with(6, 20), n, YURN_UNKNOWN_CODER, YURN_UNKNOWN_CODER},
       {"coder 254", with(6, 254), n, YURN_UNKNOWN_CODER, YURN_UNKNOWN_CODER},
       {"primed, no precondition given", primedArchive, n, YURN_OK, YURN_PRECONDITION_NEEDED},
+      {"primed, precondition given", primedArchive, n, YURN_OK, YURN_OK, true},
+      {"not primed, precondition given", good, n, YURN_OK, YURN_PRECONDITION_UNEXPECTED, true},
       {"header cut short", good.substr(0, 20), n, YURN_DAMAGED_ARCHIVE, YURN_DAMAGED_ARCHIVE},
       {"run data longer than the archive", packedTooLong, n, YURN_DAMAGED_ARCHIVE, YURN_DAMAGED_ARCHIVE},
       {"CRC changed", with(12, static_cast<uint8_t>(good[12] ^ 1)), n, YURN_OK, YURN_CRC_MISMATCH},
@@ -510,16 +600,24 @@ TEST_F(ApiFailure, RestoreAndInfoTellEachFault) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    struct yurn_archive_info info = {};
-    const int infoStatus = yurn_archive_info(c.archive.data(), c.archive.size(), &info);
+    yurn_archive_info info;
+    yurn_archive_info_init(&info);
+    const int infoStatus = yurn_inspect(c.archive.data(), c.archive.size(), &info);
     EXPECT_EQ(infoStatus, c.info) << yurn_status_text(infoStatus);
     EXPECT_EQ(info.problem != nullptr, infoStatus == YURN_DAMAGED_ARCHIVE);
     yurn_options options = Options();
+    if (c.primedCall) {
+      options.precondition = reinterpret_cast<const unsigned char*>(precondition.data());
+      options.precondition_size = precondition.size();
+    }
     const Result restored = Restore(c.archive, &options, c.capacity);
     EXPECT_EQ(restored.status, c.restore) << yurn_status_text(restored.status);
     ExpectTold(restored.status);
     if (c.restore == YURN_OK || c.restore == YURN_CRC_MISMATCH) {
       EXPECT_TRUE(restored.bytes == text);
+    }
+    if (c.restore == YURN_OUTPUT_TOO_SMALL) {
+      EXPECT_EQ(restored.size, n);
     }
   }
 
@@ -548,7 +646,7 @@ TEST(ApiTrials, TablesAreTheProgramsResultStream) {
   const std::regex rate("[0-9]+ byps");
   struct Trial {
     std::vector<std::string> flags;
-    int (*run)(const void*, size_t, const yurn_options*);
+    int (*run)(const void*, size_t, const yurn_options*, const yurn_trial_hooks*);
   } trials[] = {{{"-a"}, yurn_trial_all_coders}, {{"-t", "-c10"}, yurn_trial_tune}};
   for (const Trial& trial : trials) {
     SCOPED_TRACE(trial.flags[0]);
@@ -560,10 +658,11 @@ TEST(ApiTrials, TablesAreTheProgramsResultStream) {
     yurn_options options;
     yurn_options_init(&options);
     if (trial.flags.size() > 1) options.coder = 10;
-    options.name = path.c_str();
     options.user = &table;
-    options.table = [](void* user, const char* text) { *static_cast<std::string*>(user) += text; };
-    ASSERT_EQ(trial.run(input.data(), input.size(), &options), YURN_OK);
+    yurn_trial_hooks hooks = {};
+    hooks.name = path.c_str();
+    hooks.table = [](void* user, const char* text) { *static_cast<std::string*>(user) += text; };
+    ASSERT_EQ(trial.run(input.data(), input.size(), &options, &hooks), YURN_OK);
     EXPECT_EQ(std::regex_replace(table, rate, "byps"), std::regex_replace(run.out, rate, "byps"));
   }
 }

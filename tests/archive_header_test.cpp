@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+using namespace yurn;
+
 namespace {
 
 ArchiveHeader Parsed(const std::string& bytes) {

@@ -13,6 +13,8 @@
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
 
+using namespace yurn;
+
 namespace {
 
 // One step of a model: its total and the upper ends of its intervals (the last is the total).

@@ -11,6 +11,8 @@
 #include "ppm/fixed_order_coders.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 uint32_t WordBE(const std::vector<uint8_t>& b, size_t at) {
@@ -291,6 +293,107 @@ TEST(ArrayCoder, RunWithAFailedComponentIsNeverASuccess) {
     EXPECT_EQ(PPMcoder_DecodeArray(target.data(), out.data(), out.size(), 3000, c.decode, c.init, nullptr, 0, 0, kConsoleEnv), 0);
     ::testing::internal::GetCapturedStderr();
   }
+}
+
+// Models that could not get memory, as their pools and indexes record it; the coder-0 set-up
+// beneath, so that a sound stream of coder 0 decodes with them.
+int InitWithFailedContextPool(PPMcoder* coder) {
+  if (PPMcoder_InitCoder0(coder) == 0) return 0;
+  coder->tables[5]->contextPool->allocationFailed = true;
+  return 1;
+}
+int InitWithFailedIndexGrowth(PPMcoder* coder) {
+  if (PPMcoder_InitCoder0(coder) == 0) return 0;
+  coder->tables[8]->contextIndex.growthFailed = true;
+  return 1;
+}
+int InitWithFailedSymbolArrays(PPMcoder* coder) {
+  if (PPMcoder_InitCoder0(coder) == 0) return 0;
+  coder->pools->arrays.classes[3]->allocationFailed = true;
+  return 1;
+}
+int InitWithTableErrorAlone(PPMcoder* coder) {
+  if (PPMcoder_InitCoder0(coder) == 0) return 0;
+  coder->tables[2]->errorCode = 9;  // as an escape from a context that holds every symbol leaves it
+  return 1;
+}
+
+struct LastProgress {
+  uint64_t done = 0;
+  static int Record(void* user, uint64_t done, uint64_t) {
+    static_cast<LastProgress*>(user)->done = done;
+    return 0;
+  }
+};
+
+// A failed allocation ends a run at the first progress point, encoding or decoding, with the
+// verdict out of memory and no damage; a model error with no failed allocation is damage.
+TEST(ArrayCoder, AFailedAllocationEndsTheRunAsOutOfMemoryNeverAsDamage) {
+  constexpr uint32_t n = 5000;
+  const std::vector<uint8_t> input = TextSample(n);
+  ::testing::internal::CaptureStderr();
+  const EncodeResult sound = EncodeWithCoder(0, input);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_LT(sound.size, n);
+  const struct {
+    const char* what;
+    CoderInit init;
+    bool outOfMemory;
+  } cases[] = {
+      {"a context pool", InitWithFailedContextPool, true},
+      {"an index growth", InitWithFailedIndexGrowth, true},
+      {"the symbol arrays", InitWithFailedSymbolArrays, true},
+      {"the match model", InitWithFailedMatchModel, true},
+      {"a table's error code alone", InitWithTableErrorAlone, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    LastProgress progress;
+    const ReportSink sink = {nullptr, LastProgress::Record, nullptr, nullptr, &progress};
+    RunVerdict encoded;
+    CoderEnv env = {&sink, kDefaultScoreWeights};
+    env.verdict = &encoded;
+    PaddedBuffer data(input);
+    std::vector<uint8_t> out(CodedCapacity(n));
+    EXPECT_EQ(PPMcoder_EncodeArray(data.data(), out.data(), out.size(), n, FixedOrder_Encode0, c.init, nullptr, 0, 0, env),
+              n + 1);
+    EXPECT_EQ(encoded.outOfMemory, c.outOfMemory);
+    EXPECT_EQ(progress.done, c.outOfMemory ? 1024u : n - n % 1024);
+    if (c.outOfMemory) {
+      EXPECT_GT(encoded.modelBytes, 0u);
+    }
+
+    RunVerdict decoded;
+    env.verdict = &decoded;
+    PaddedBuffer target(n);
+    EXPECT_EQ(PPMcoder_DecodeArray(target.data(), sound.coded.data(), sound.coded.size(), n, FixedOrder_Decode0, c.init,
+                                   nullptr, 0, 0, env),
+              0);
+    EXPECT_EQ(decoded.outOfMemory, c.outOfMemory);
+    EXPECT_EQ(decoded.damage == nullptr, c.outOfMemory);
+    EXPECT_EQ(progress.done, 1024u);
+  }
+}
+
+// A stream or model that cannot be set up is out of memory: nothing else makes set-up fail.
+TEST(ArrayCoder, FailedSetUpIsOutOfMemory) {
+  const std::vector<uint8_t> input = TextSample(100);
+  PaddedBuffer data(input);
+  std::vector<uint8_t> out(CodedCapacity(100));
+  RunVerdict encoded;
+  CoderEnv env = {nullptr, kDefaultScoreWeights};
+  env.verdict = &encoded;
+  EXPECT_EQ(PPMcoder_EncodeArray(data.data(), out.data(), out.size(), 100, FixedOrder_Encode0, InitThatFails, nullptr,
+                                 0, 0, env),
+            0u);
+  EXPECT_TRUE(encoded.outOfMemory);
+  RunVerdict decoded;
+  env.verdict = &decoded;
+  EXPECT_EQ(PPMcoder_DecodeArray(data.data(), out.data(), out.size(), 100, FixedOrder_Decode0, InitThatFails, nullptr,
+                                 0, 0, env),
+            0);
+  EXPECT_TRUE(decoded.outOfMemory);
+  EXPECT_EQ(decoded.damage, nullptr);
 }
 
 TEST(ArrayCoder, FailedSetUpIsReported) {

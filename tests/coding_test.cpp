@@ -7,6 +7,8 @@
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
 
+using namespace yurn;
+
 namespace {
 
 struct Event {

@@ -11,6 +11,8 @@
 #include "driver/archive_header.h"
 #include "helpers/run_yurn.h"
 
+using namespace yurn;
+
 namespace {
 
 // The common reflected CRC-32, bit by bit, over all of its bytes.

@@ -9,6 +9,8 @@
 #include "coding/bit_io.h"
 #include "coding/fast_arith.h"
 
+using namespace yurn;
+
 namespace {
 
 // An arithmetic encoder over its own buffer; Finish gives the bytes of the full ending.

@@ -7,6 +7,8 @@
 
 #include "support/byte_buffer.h"
 
+using namespace yurn;
+
 TEST(HistoryPad, DataBufferCarriesThePadBytes) {
   const ByteBuffer owned = DataBuffer(5);
   ASSERT_NE(owned, nullptr);

@@ -13,6 +13,8 @@
 #include "ppm/ppm_coder.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 

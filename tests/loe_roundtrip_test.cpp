@@ -16,6 +16,8 @@
 #include "driver/coder_table.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 const std::string kCorpus = YURN_SHARED_DIR "/corpus/";

@@ -8,6 +8,8 @@
 #include "loe/loe_coders.h"
 #include "loe/tune_params.h"
 
+using namespace yurn;
+
 namespace {
 
 constexpr LOE_ScoreFn kScores[11] = {LOE_Score9,  LOE_Score10, LOE_Score11, LOE_Score12,

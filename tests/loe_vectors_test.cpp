@@ -18,6 +18,8 @@
 #include "driver/coder_table.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 const std::string kShared = YURN_SHARED_DIR "/";

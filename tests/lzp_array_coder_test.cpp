@@ -15,6 +15,8 @@
 #include "lzp/lzp_array_coder.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 constexpr uint8_t kSentinel = 0xAB;
@@ -63,6 +65,17 @@ void ErrorEncode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx
 uint32_t ErrorDecode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
   const uint32_t x = FlatDecode(coder, cntx1, cntx2, pos);
   if (gLiterals == gErrorAtLiteral) coder->tables[1]->errorCode = 9;
+  return x;
+}
+
+// The same table's pool failing to get a block at literal gErrorAtLiteral.
+void PoolFailureEncode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
+  FlatEncode(coder, symbol, cntx1, cntx2, pos);
+  if (gLiterals == gErrorAtLiteral) coder->tables[1]->contextPool->allocationFailed = true;
+}
+uint32_t PoolFailureDecode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
+  const uint32_t x = FlatDecode(coder, cntx1, cntx2, pos);
+  if (gLiterals == gErrorAtLiteral) coder->tables[1]->contextPool->allocationFailed = true;
   return x;
 }
 
@@ -339,6 +352,44 @@ TEST_F(LZPArrayCoder, InternalErrorAtAProgressLineFailsAfterAKeyPress) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "1000/5000\r2000/5000\r\n YURN order 1 Interal Error : 9\n\n");
   EXPECT_EQ(d.result, 0);
+}
+
+// Out of memory is no internal error: the run ends at the next progress line without the
+// error lines or a key press; the encoder's caller stores the data, a strict decode is not
+// damage.
+TEST_F(LZPArrayCoder, OutOfMemoryEndsTheRunAtTheNextProgressLine) {
+  const std::vector<uint8_t> input = WithRun(2500, 2000, 500);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  const Encoded sound = Encode(input, ErrorEncode, ErrorInit);
+  testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  ASSERT_LT(sound.result, 5000u);
+
+  gErrorAtLiteral = 1500;
+  RunVerdict encoded;
+  CoderEnv env = kConsoleEnv;
+  env.verdict = &encoded;
+  PaddedData data(input);
+  std::vector<uint8_t> out(5000 / 4 * 5 + 10000, 0);
+  gLiterals = 0;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LZPcoder_EncodeArray(data.data(), out.data(), out.size(), 5000, PoolFailureEncode, ErrorInit, env), 5001u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "1000/5000\r2000/5000\r");
+  EXPECT_TRUE(encoded.outOfMemory);
+  EXPECT_GT(encoded.modelBytes, 0u);
+
+  RunVerdict decoded;
+  env.verdict = &decoded;
+  PaddedData target(5000);
+  gLiterals = 0;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(LZPcoder_DecodeArray(target.data(), sound.stream.data(), sound.result, 5000, PoolFailureDecode, ErrorInit, env), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "1000/5000\r2000/5000\r");
+  EXPECT_TRUE(decoded.outOfMemory);
+  EXPECT_EQ(decoded.damage, nullptr);
 }
 
 TEST_F(LZPArrayCoder, InternalErrorAtTheEndFailsTheEncoderToo) {

@@ -13,6 +13,8 @@
 #include "helpers/captured_report.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 struct Event {

@@ -13,6 +13,8 @@
 #include "lzp/lzp_array_coder.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 const std::string kShared = YURN_SHARED_DIR;

@@ -11,6 +11,8 @@
 
 #include "match/match_context_slots.h"
 
+using namespace yurn;
+
 namespace {
 
 constexpr uint32_t kContext = 12;

@@ -18,6 +18,8 @@
 #include "match/match_suffix_automaton.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -15,6 +15,8 @@
 #include "helpers/match_model_reference.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 // A data buffer with the history pad in front and spare bytes behind.

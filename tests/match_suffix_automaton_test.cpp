@@ -12,6 +12,8 @@
 #include "helpers/plain_suffix_automaton.h"
 #include "match/match_suffix_automaton.h"
 
+using namespace yurn;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

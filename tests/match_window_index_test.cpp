@@ -10,6 +10,8 @@
 
 #include "match/match_window_index.h"
 
+using namespace yurn;
+
 namespace {
 
 constexpr uint32_t kContext = 12;

@@ -111,6 +111,23 @@ TEST(Arguments, NamesAndTheirExtras) {
   EXPECT_STREQ(p.settings.outputName, "second");
   EXPECT_FALSE(p.settings.bestCoder);
   EXPECT_EQ(p.echo, "option: no run-transform\nExtra arguments: third ignored\nExtra arguments: /fourth ignored\n");
+  ASSERT_EQ(p.settings.extraNames.size(), 2u);
+  EXPECT_EQ(ExtraNamesError(p.settings), "More than two file names: third /fourth (yurn takes one input and one output)");
+}
+
+TEST(Arguments, WholeWordFlags) {
+  Parsed p = Parse({"--restore", "in"});
+  EXPECT_EQ(p.settings.inputKind, InputKind::kArchive);
+  EXPECT_EQ(p.echo, "option: restore, the input must be an archive\n");
+  p = Parse({"--restore", "--compress", "in"});
+  EXPECT_EQ(p.settings.inputKind, InputKind::kData);
+  p = Parse({"--help", "--version"});
+  EXPECT_TRUE(p.settings.helpToStdout && p.settings.version);
+  EXPECT_EQ(p.echo, "");
+  // Anything else after two dashes is the flag '-', as the letter rule reads it; so are prefixes.
+  p = Parse({"--restored", "--res", "--", "in"});
+  EXPECT_EQ(p.settings.inputKind, InputKind::kBySignature);
+  EXPECT_EQ(p.echo, "Unknown flag: -\nUnknown flag: -\nUnknown flag: -\n");
 }
 
 // A lone "-" names standard input or standard output; "-" with a letter stays a flag.

@@ -6,6 +6,8 @@
 #include "ppm/ppm_coder.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 struct CoderObject {

@@ -6,6 +6,8 @@
 #include "ppm/context_table.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 using SymbolList = std::vector<std::pair<uint32_t, uint32_t>>;  // (symbol, count), list order

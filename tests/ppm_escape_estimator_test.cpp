@@ -6,6 +6,8 @@
 #include "ppm/escape_estimator.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 struct EstimatorFixture {

@@ -2,6 +2,8 @@
 
 #include "ppm/exclusion_set.h"
 
+using namespace yurn;
+
 namespace {
 
 struct ExclusionSetTest : ::testing::Test {

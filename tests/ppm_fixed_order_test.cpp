@@ -6,6 +6,8 @@
 #include "ppm/fixed_order_coders.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 // One coder's encoder or decoder run over a padded buffer, driven byte by byte through the

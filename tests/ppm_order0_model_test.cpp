@@ -5,6 +5,8 @@
 #include "ppm/order0_model.h"
 #include "ppm_test_support.h"
 
+using namespace yurn;
+
 namespace {
 
 struct Order0Fixture {

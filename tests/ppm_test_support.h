@@ -17,6 +17,8 @@
 #include "driver/coder_table.h"
 #include "support/history_pad.h"
 
+namespace yurn {
+
 inline std::string SharedPath(const std::string& relative) { return std::string(YURN_SHARED_DIR) + "/" + relative; }
 
 inline std::vector<uint8_t> ReadFileBytes(const std::string& path) {
@@ -146,3 +148,5 @@ class ArithDecoder {
   BitIO* bitio_;
   FastArith* arith_;
 };
+
+}  // namespace yurn

@@ -20,31 +20,14 @@
 
 #include "helpers/run_checks.h"
 #include "helpers/run_yurn.h"
+#include "helpers/sample_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Words and numbers: compresses, and codes at about a megabyte a second.
-std::string Text(size_t length, uint32_t seed) {
-  static const char* const kWords[] = {"model ", "context ", "escape ", "order ", "run ", "symbol ", "byte "};
-  std::mt19937 random(seed);
-  std::string text;
-  while (text.size() < length) {
-    text += kWords[random() % 7];
-    text += std::to_string(random() % 100000);
-    text += random() % 9 == 0 ? "\n" : " ";
-  }
-  text.resize(length);
-  return text;
-}
-
-std::string RandomBytes(size_t length, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
+std::string Text(size_t length, uint32_t seed) { return SampleText(length, seed); }
+std::string RandomBytes(size_t length, uint32_t seed) { return SampleRandomBytes(length, seed); }
 
 // Names in the folder that are the program's temporary files.
 std::vector<std::string> TemporaryFiles(const fs::path& folder) {
@@ -109,9 +92,9 @@ TEST_F(ProgramFiles, AFailedRunLeavesTheExistingOutputAsItWas) {
       {"existing output", {"in.txt", "@"}, "Output file @ exists (-y replaces it)"},
       {"existing output of a restore", {"a.yrn", "@"}, "Output file @ exists (-y replaces it)"},
       {"a typo'd flag ahead of two names", {"-o", "a.yrn", "@"}, "Output file @ exists (-y replaces it)"},
-      {"three names", {"in.txt", "@", "c"}, "Output file @ exists (-y replaces it)"},
+      {"three names", {"-y", "in.txt", "@", "c"}, "More than two file names: c (yurn takes one input and one output)"},
       {"the precondition file", {"-y", "-f@", "in.txt", "@"}, "Output file @ is the precondition file itself"},
-      {"the precondition file of a restore", {"-y", "-f@", "a.yrn", "@"}, "Output file @ is the precondition file itself"},
+      {"the precondition file of a restore", {"-y", "-f@", "primed.yrn", "@"}, "Output file @ is the precondition file itself"},
       {"the input", {"-y", "@", "./@"}, "Output file ./@ is the input file itself"},
       {"the file on standard input", {"-y", "-", "@"}, "Output file @ is the input file itself", "old.txt"},
       {"a header cut short", {"-y", "cut.yrn", "@"}, "Damaged archive: the header is cut short"},
@@ -295,6 +278,7 @@ TEST_F(ProgramFiles, ClosedStandardOutput) {
 // A regular file is read into a buffer of its length: 300 MiB fit under a 512 MiB address space,
 // where a buffer grown in doubling steps would not.
 TEST_F(ProgramFiles, AWholeFileIsReadIntoItsLengthOnce) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
   Make("large.yrn", std::string("YURN\x08", 5));  // an archive of another version: read, then refused
   fs::resize_file(Path("large.yrn"), 300u << 20);   // sparse
   YurnOptions limited = Here();

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "helpers/made_up_text.h"
 #include "helpers/run_checks.h"
 #include "helpers/run_yurn.h"
+#include "yurn.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -98,18 +100,21 @@ TEST_F(Program, ErrorsOfTheCommandLineAndTheFiles) {
   ExpectError(Run({Path("missing"), Path("o")}), "Error opening input file");
   ExpectError(Run({"-f" + Path("missing"), input, Path("o")}), "Error opening precondition file");
   ExpectError(Run({input, Path("no/such/dir/out")}), "Error creating output file");
-  // Four bytes of signature are an archive whatever follows; here every later byte reads as -1.
-  ExpectError(Run({Make("sig", "YURN"), Path("o")}), "File encoded by different version. Not compatible.");
+  // Four bytes of signature are an archive whatever follows: here a header cut before its
+  // version byte, not one of another version.
+  ExpectError(Run({Make("sig", "YURN"), Path("o")}), "Damaged archive: the header is cut short");
+  ExpectError(Run({Make("sig9", "YURN\x09"), Path("o")}), "Damaged archive: the header is cut short");
+  ExpectError(Run({Make("sig8", "YURN\x08"), Path("o")}), "File encoded by different version. Not compatible.");
 }
 
 TEST_F(Program, EchoesAndDefaultOutputNames) {
   const std::string input = Make("in.txt", TextWithRuns(3000, 2));
-  const YurnRun extra = Run({"in.txt", "out.yrn", "/b", "-q"});
-  ExpectSuccess(extra);
-  EXPECT_TRUE(Contains(extra.err, "Extra arguments: /b ignored\nUnknown flag: q\n"));
-  EXPECT_TRUE(Contains(extra.err, "Compressing...\nRunTransform: 3000 -> "));
-  EXPECT_EQ(extra.out.substr(0, 13), "in.txt      :");
-  EXPECT_TRUE(Contains(extra.out, " byps\n"));
+  const YurnRun named = Run({"in.txt", "out.yrn", "-q"});
+  ExpectSuccess(named);
+  EXPECT_TRUE(Contains(named.err, "Unknown flag: q\n"));
+  EXPECT_TRUE(Contains(named.err, "Compressing...\nRunTransform: 3000 -> "));
+  EXPECT_EQ(named.out.substr(0, 13), "in.txt      :");
+  EXPECT_TRUE(Contains(named.out, " byps\n"));
 
   const YurnRun encoded = Run({"in.txt"});
   ExpectSuccess(encoded);
@@ -148,6 +153,26 @@ TEST_F(Program, HeaderAcceptanceRules) {
   ExpectError(Run({"-d" + Path("missing"), Path("a.yrn"), Path("o")}), "Error opening DeCompare file");
 }
 
+// -f for an archive made without a precondition file is refused before anything is decoded or
+// written, with a line that says so; the primed archive still needs its file.
+TEST_F(Program, PreconditionGivenForAnArchiveMadeWithoutOne) {
+  const std::string input = TextWithRuns(5000, 7);
+  const std::string primer = Make("primer", TextWithRuns(3000, 8));
+  const std::vector<std::string> flagSets[] = {{}, {"-cZ"}, {"-c3", "-r"}};
+  for (const std::vector<std::string>& flags : flagSets) {
+    Archive(input, flags);
+    const YurnRun run = Run({"-y", "-f" + primer, Path("a.yrn"), Path("o")});
+    ExpectError(run, "File was encoded without a preconditioning file: restore it without -f");
+    EXPECT_FALSE(Contains(run.err, "Decompressing file"));
+    EXPECT_FALSE(fs::exists(Path("o")));
+    fs::remove(Path("a.yrn"));
+  }
+  Archive(input, {"-f" + primer}, "p");
+  const YurnRun primed = Run({"-f" + primer, Path("p.yrn"), Path("p.out")});
+  ExpectSuccess(primed);
+  EXPECT_EQ(ReadBytes(Path("p.out")), input);
+}
+
 TEST_F(Program, ArchiveSignatureDecidesUnlessATrialModeRuns) {
   const std::string archive = Archive(TextWithRuns(2000, 4), {});
   const YurnRun restore = Run({"-c3", "-cZ", "-r", "-l", Path("a.yrn"), Path("back")});
@@ -162,6 +187,78 @@ TEST_F(Program, ArchiveSignatureDecidesUnlessATrialModeRuns) {
     EXPECT_FALSE(Contains(run.err, "RunTransform:"));
     EXPECT_FALSE(fs::exists(Path("never")));
   }
+}
+
+// More than two names are refused before anything is read or written, -y or not: the second
+// name is not taken for the output of the first.
+TEST_F(Program, MoreThanTwoNamesAreRefusedBeforeAnything) {
+  const std::string first = Make("a.txt", TextWithRuns(2000, 9));
+  Make("b.txt", "the second file");
+  Make("c.txt", "the third file");
+  const YurnRun run = Run({"-y", "a.txt", "b.txt", "c.txt", "/d"});
+  ExpectError(run, "More than two file names: c.txt /d (yurn takes one input and one output)");
+  EXPECT_TRUE(Contains(run.err, "Extra arguments: c.txt ignored\nExtra arguments: /d ignored\n")) << run.err;
+  EXPECT_FALSE(Contains(run.err, "Compressing..."));
+  EXPECT_EQ(ReadBytes(Path("b.txt")), "the second file");
+  EXPECT_EQ(ReadBytes(Path("c.txt")), "the third file");
+  EXPECT_EQ(ReadBytes(first), TextWithRuns(2000, 9));
+  ExpectError(Run({"-h", "a", "b", "c"}), "More than two file names: c (yurn takes one input and one output)");
+}
+
+// The signature decides unless --restore or --compress says which is meant: an archive whose
+// first byte is damaged is compressed by default but refused by --restore; --compress
+// compresses an archive, or a file that begins with the signature, like any other data.
+TEST_F(Program, RestoreAndCompressSayWhichIsMeant) {
+  const std::string text = TextWithRuns(3000, 10);
+  const std::string archive = Archive(text, {});
+  const std::string damaged = Make("damaged.yrn", WithByte(archive, 0, 'Z'));
+  ExpectSuccess(Run({"-y", damaged, Path("guess.out")}));
+  EXPECT_TRUE(Contains(Run({"-y", damaged, Path("guess.out")}).err, "Compressing...\n"));
+
+  const YurnRun refused = Run({"--restore", damaged, Path("refused.out")});
+  ExpectError(refused, "Not an archive: the input does not start with the archive signature");
+  EXPECT_TRUE(Contains(refused.err, "option: restore, the input must be an archive\n")) << refused.err;
+  EXPECT_FALSE(Contains(refused.err, "Compressing..."));
+  EXPECT_FALSE(fs::exists(Path("refused.out")));
+  const YurnRun restored = Run({"--restore", Path("a.yrn"), Path("restored.out")});
+  ExpectSuccess(restored);
+  EXPECT_EQ(ReadBytes(Path("restored.out")), text);
+
+  for (const std::string& data : {archive, "YURN\x09\x01 is how these archives begin" + text}) {
+    const std::string input = Make("data.bin", data);
+    const YurnRun compressed = Run({"-y", "--compress", input, Path("data.yrn")});
+    ExpectSuccess(compressed);
+    EXPECT_TRUE(Contains(compressed.err, "option: compress, whatever the input holds\nCompressing...\n")) << compressed.err;
+    EXPECT_FALSE(Contains(compressed.err, "Got YURN Signature"));
+    ExpectSuccess(Run({"-y", "--restore", Path("data.yrn"), Path("data.out")}));
+    EXPECT_TRUE(ReadBytes(Path("data.out")) == data);
+  }
+  // The later word wins, as with every flag.
+  ExpectSuccess(Run({"-y", "--restore", "--compress", Path("a.yrn"), Path("again.yrn")}));
+  EXPECT_TRUE(ReadBytes(Path("again.yrn")) != archive);
+}
+
+TEST_F(Program, HelpAndVersionWordsPrintToStandardOutput) {
+  const YurnRun help = Run({"--help"});
+  ASSERT_TRUE(help.exited);
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_EQ(help.out.substr(0, 40), "Usage : YURN [flags] <infile> <outfile>\n");
+  EXPECT_TRUE(Contains(help.out, "Note: most flags apply to Encoder only\n"
+                                 "------------------------------------------------------\n"
+                                 "------------------------------------------------------\n"
+                                 "PPM coders:\n"));
+  EXPECT_TRUE(Contains(help.out, " --restore  : "));
+  EXPECT_FALSE(Contains(help.out, "press a key"));
+  EXPECT_FALSE(Contains(help.err, "Usage"));
+  const YurnRun version = Run({"--version", "in", "out", "more"});
+  ASSERT_TRUE(version.exited);
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.substr(0, 10), "YURN v9.1 ");
+  EXPECT_TRUE(Contains(version.out, "\nlibrary "));
+  // Other words starting with two dashes stay the flag '-' of the letter rule.
+  const YurnRun other = Run({"--bogus"});
+  EXPECT_TRUE(Contains(other.err, "Unknown flag: -\n"));
+  EXPECT_EQ(other.exitCode, 10);
 }
 
 TEST_F(Program, LruFlagWritesAZeroWord) {
@@ -244,6 +341,25 @@ TEST_F(Program, FailedCrcCheckIsAnError) {
   }
 }
 
+// With -y, a restore that fails its CRC32 leaves a file that was there as it was: the restored
+// bytes go beside it, under a new name each time, which the error line gives.
+TEST_F(Program, FailedCrcCheckNeverReplacesAFile) {
+  const std::string input = ReadBytes(VectorInput("random4k.bin"));
+  std::string archive = Archive(input, {});
+  const size_t body = archive.size() - input.size();
+  archive[body + 100] ^= 0x20;
+  Make("bad.yrn", archive);
+  Make("out", "the file that was there before");
+  for (const std::string kept : {"out.crc-failed", "out.crc-failed.2"}) {
+    const YurnRun run = Run({"-y", "bad.yrn", "out"});
+    ExpectError(run, "Damaged archive: the restored data fails the CRC32 check (the restored bytes are in " + kept +
+                         "; out is as it was)");
+    EXPECT_TRUE(Contains(run.err, "Failed CRC32 check!\n"));
+    EXPECT_EQ(ReadBytes(Path("out")), "the file that was there before");
+    EXPECT_EQ(ReadBytes(Path(kept)), archive.substr(body));
+  }
+}
+
 TEST_F(Program, FullDiskIsAnError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   const std::string input = TextWithRuns(20000, 7);
@@ -262,6 +378,7 @@ TEST_F(Program, InputLongerThanThirtyTwoBitsIsRefused) {
 }
 
 TEST_F(Program, AllocationFailuresEndTheRun) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
   const std::string big = Path("big.bin");
   { std::ofstream touch(big); }
   fs::resize_file(big, 3000000000ull);  // sparse
@@ -272,6 +389,57 @@ TEST_F(Program, AllocationFailuresEndTheRun) {
   ExpectError(RunYurn({"-f" + big, small, Path("o2")}, limited), "malloc failed on Precondition!");
   ExpectError(RunYurn({"-d" + big, Path("a.yrn"), Path("o3")}, limited), "malloc failed on DeCompare!");
   fs::remove(big);
+}
+
+// Under an address-space limit far below what the model of 2 MB of text needs, every run ends
+// soon, with a memory message and never "Damaged": compression stores the data, a restore of a
+// sound archive fails with exit code 10. The default budget follows the limit, so its message
+// comes; -m0 leaves the budget out, so the allocations themselves fail.
+TEST_F(Program, MemoryLimitsEndRunsWithAMemoryMessage) {
+  if (!kAddressSpaceLimits) GTEST_SKIP() << "no address-space limit under the sanitizers";
+  constexpr size_t kCoderOffset = 6;
+  const std::string text = MadeUpText(2u << 20, 3);
+  const std::string sound = Archive(text, {}, "sound");
+  ASSERT_NE(static_cast<uint8_t>(sound[kCoderOffset]), YURN_CODER_STORED);
+  const std::string budgetCompress = "Not enough memory to compress: the model needs more than ";
+  const std::string failedCompress = "Not enough memory to compress: the model could not grow beyond ";
+  const std::string budgetRestore = "Not enough memory to restore: the model needs more than ";
+  const std::string failedRestore = "Not enough memory to restore: the model could not grow beyond ";
+  const struct {
+    std::vector<std::string> flags;
+    bool restore;
+    const std::string* message;
+  } cases[] = {
+      {{}, false, &budgetCompress},   {{"-m0"}, false, &failedCompress}, {{"-cZ"}, false, &budgetCompress},
+      {{"-cZ", "-m0"}, false, &failedCompress}, {{}, true, &budgetRestore}, {{"-m0"}, true, &failedRestore},
+  };
+  YurnOptions limited = {dir_.path().string(), 80ull << 20};
+  limited.timeoutSeconds = 60;  // a guard against the hours of failing allocations, not a benchmark
+  for (const auto& c : cases) {
+    std::vector<std::string> args = c.flags;
+    std::string what = c.restore ? "restore" : "compress";
+    for (const std::string& flag : c.flags) what += " " + flag;
+    SCOPED_TRACE(what);
+    args.push_back(c.restore ? Path("sound.yrn") : Path("sound.in"));
+    args.push_back(Path("limited.out"));
+    fs::remove(args.back());
+    const YurnRun run = RunYurn(args, limited);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_TRUE(Contains(run.err, *c.message)) << run.err;
+    EXPECT_FALSE(Contains(run.err, "Damaged")) << run.err;
+    if (c.restore) {
+      EXPECT_TRUE(run.exited && run.exitCode == 10) << run.err;
+      EXPECT_TRUE(Contains(run.err, " Error : " + *c.message)) << run.err;
+      EXPECT_FALSE(fs::exists(Path("limited.out")));
+      continue;
+    }
+    ExpectSuccess(run);
+    const std::string stored = ReadBytes(Path("limited.out"));
+    ASSERT_GT(stored.size(), kCoderOffset);
+    EXPECT_EQ(static_cast<uint8_t>(stored[kCoderOffset]), YURN_CODER_STORED);
+    ExpectSuccess(Run({"-y", Path("limited.out"), Path("restored")}));
+    EXPECT_EQ(ReadBytes(Path("restored")), text);
+  }
 }
 
 TEST_F(Program, DecompareFileWithMoreRunsThanTheArchive) {

@@ -1,12 +1,14 @@
 // The progress line: on a terminal it is blanked before the next line, so what the terminal
 // shows holds no tail of the figures; anywhere else the stream gets the figures as printed.
-#include "yurn/progress_line.h"
+#include "yurn/progress_figures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "common/progress_line.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ std::string Printed(bool terminal) {
   std::FILE* stream = std::tmpfile();
   ProgressLine_Init(terminal);
   // Longer than the status line that follows.
-  ProgressLine_Show(stream, 1024, 152089000);
-  ProgressLine_Show(stream, 152088000, 152089000);
+  ProgressFigures_Show(stream, 1024, 152089000);
+  ProgressFigures_Show(stream, 152088000, 152089000);
   ProgressLine_Clear(stream);
   std::fputs("CRC32 checked Ok\n", stream);
   ProgressLine_Clear(stream);  // nothing is showing now

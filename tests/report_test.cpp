@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace yurn;
+
 namespace {
 
 TEST(FileNamePart, BackslashThenColonThenWholeName) {

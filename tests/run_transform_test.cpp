@@ -12,6 +12,8 @@
 #include "coding/fast_arith.h"
 #include "runtrans/fenwick_model.h"
 
+using namespace yurn;
+
 namespace {
 
 using Bytes = std::vector<uint8_t>;

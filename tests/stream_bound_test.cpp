@@ -13,6 +13,8 @@
 #include "driver/stream_bound.h"
 #include "yurn.h"
 
+using namespace yurn;
+
 namespace {
 
 TEST(StreamBound, NoUncertainEventShrinksTheRangeByLessThanRangeOverTotal) {
@@ -75,8 +77,9 @@ TEST_P(StreamBoundExtremes, TheMostCompressibleInputsStayBelowTheBound) {
   std::vector<unsigned char> archive(yurn_compress_bound(data.size()));
   size_t archiveSize = 0;
   ASSERT_EQ(yurn_compress(data.data(), data.size(), archive.data(), archive.size(), &archiveSize, &options), YURN_OK);
-  struct yurn_archive_info info;
-  ASSERT_EQ(yurn_archive_info(archive.data(), archiveSize, &info), YURN_OK);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  ASSERT_EQ(yurn_inspect(archive.data(), archiveSize, &info), YURN_OK);
   ASSERT_NE(info.coder, YURN_CODER_STORED);
   const uint64_t coded = archiveSize - info.header_size - info.packed_size;
   EXPECT_LT(info.literal_count, StreamBound_Literals(coded, e.lzp));
@@ -105,10 +108,11 @@ TEST(StreamBound, AHeaderClaimingMoreThanTheStreamHoldsIsRefusedUnread) {
   for (bool lzp : {false, true}) {
     const uint64_t most = StreamBound_Literals(0, lzp);
     ASSERT_LT(most, uint64_t{UINT32_MAX});
-    struct yurn_archive_info info;
+    yurn_archive_info info;
+    yurn_archive_info_init(&info);
     const uint8_t flags = lzp ? YURN_FLAG_LZP : 0;
-    EXPECT_EQ(yurn_archive_info(HeaderOnly(static_cast<uint32_t>(most), flags).data(), 16, &info), YURN_OK);
-    EXPECT_EQ(yurn_archive_info(HeaderOnly(static_cast<uint32_t>(most + 1), flags).data(), 16, &info),
+    EXPECT_EQ(yurn_inspect(HeaderOnly(static_cast<uint32_t>(most), flags).data(), 16, &info), YURN_OK);
+    EXPECT_EQ(yurn_inspect(HeaderOnly(static_cast<uint32_t>(most + 1), flags).data(), 16, &info),
               YURN_DAMAGED_ARCHIVE);
     EXPECT_STREQ(info.problem, "the literal count exceeds what the coded stream can hold");
   }

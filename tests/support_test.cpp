@@ -14,6 +14,8 @@
 #include "support/mem_pool.h"
 #include "support/tagged_index.h"
 
+using namespace yurn;
+
 namespace {
 
 struct LogCase {

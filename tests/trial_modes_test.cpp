@@ -22,6 +22,8 @@
 #include "helpers/run_yurn.h"
 #include "support/history_pad.h"
 
+using namespace yurn;
+
 namespace {
 
 const std::string kShared = YURN_SHARED_DIR "/";

@@ -1,10 +1,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "driver/report.h"
-#include "yurn/output_file.h"
+#include "common/progress_line.h"
 #include "yurn/output_guard.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
 
@@ -17,30 +16,34 @@ void CompressFile(const Settings& settings, const std::vector<uint8_t>& input) {
   GuardOutputOrExit(outputName, settings, false);
   CreateOutputOrExit(outputName);
 
-  const yurn_options options = RunOptions(settings);
   std::vector<uint8_t> archive;
   try {
     archive.resize(yurn_compress_bound(input.size()));
   } catch (const std::bad_alloc&) {
     CleanupExit("AllocMem failed!");
   }
+  const yurn_options options =
+      RunOptions(settings, input.capacity() + archive.capacity() + CompressionWorkBytes(input.size()));
+  const yurn_trial_hooks hooks = RunHooks(settings);
   size_t archiveSize = 0;
-  const uint32_t start = TimerTicks();
-  const int status = yurn_compress(input.data(), input.size(), archive.data(), archive.size(), &archiveSize, &options);
-  const uint32_t ticks = TimerTicks() - start;
+  const uint32_t start = yurn_trial_ticks();
+  const int status = yurn_trial_compress(input.data(), input.size(), archive.data(), archive.size(), &archiveSize,
+                                         &options, &hooks);
+  const uint32_t ticks = yurn_trial_ticks() - start;
   if (status != YURN_OK) FailedCallExit(status);
 
   WriteOutputOrExit(archive.data(), archiveSize);
   CommitOutputOrExit();
 
-  struct yurn_archive_info info;
-  yurn_archive_info(archive.data(), archiveSize, &info);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  yurn_inspect(archive.data(), archiveSize, &info);
   const uint32_t n = static_cast<uint32_t>(input.size());
+  const uint32_t body = static_cast<uint32_t>(archiveSize - info.header_size);
+  char line[kResultLineSize];
   ProgressLine_Clear(stderr);
   std::FILE* result = ResultStream();
-  std::fprintf(result, "%-12s:", FileNamePart(settings.inputName));
-  std::fputs(RatioText(n, static_cast<uint32_t>(archiveSize - info.header_size)).c_str(), result);
-  std::fprintf(result, ", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  std::fputs(yurn_trial_result_line(line, sizeof line, settings.inputName, n, body, 0, ticks), result);
   std::fflush(result);
   CleanupExit(nullptr);
 }

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
-#include "yurn/output_file.h"
-#include "yurn/progress_line.h"
+#include "common/progress_line.h"
+#include "yurn/progress_figures.h"
+#include "yurn/run_output.h"
 #include "yurn/run_state.h"
 
 namespace {
@@ -14,7 +15,7 @@ void Status(void*, const char* text) {
   std::fflush(stderr);
 }
 
-void Progress(void*, uint64_t done, uint64_t total) { ProgressLine_Show(stderr, done, total); }
+void CodingProgress(void*, uint64_t done, uint64_t total) { ProgressFigures_Show(stderr, done, total); }
 
 void Table(void*, const char* text) {
   ProgressLine_Clear(stderr);
@@ -33,9 +34,14 @@ yurn_options ConsoleOptions() {
   yurn_options options;
   yurn_options_init(&options);
   options.report = Status;
-  options.progress = Progress;
-  options.table = Table;
   options.failure = KeepFailure;
-  options.pause = WaitForKey;
   return options;
+}
+
+yurn_trial_hooks ConsoleHooks() {
+  yurn_trial_hooks hooks = {};
+  hooks.table = Table;
+  hooks.pause = WaitForKey;
+  hooks.coding_progress = CodingProgress;
+  return hooks;
 }

@@ -8,7 +8,7 @@
 #include <new>
 #include <stdexcept>
 
-#include "yurn/file_error.h"
+#include "common/file_error.h"
 #include "yurn/run_state.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cerrno>
 #include <string>
 
-#include "yurn/file_error.h"
-#include "yurn/output_file.h"
+#include "common/file_error.h"
+#include "yurn/run_output.h"
 #include "yurn/run_state.h"
 
 namespace {

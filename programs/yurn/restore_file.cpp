@@ -4,15 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "driver/report.h"
+#include "common/progress_line.h"
 #include "yurn/decompare.h"
-#include "yurn/output_file.h"
 #include "yurn/output_guard.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
 
 namespace {
+
+constexpr const char* kFailedRestoreSuffix = ".crc-failed";
+constexpr const char* kPreconditionUnexpected =
+    "File was encoded without a preconditioning file: restore it without -f";
 
 [[noreturn]] void DamagedArchiveExit(const char* what) {
   static std::string message;
@@ -22,19 +25,32 @@ namespace {
 
 // The header's refusals: every check of the header itself, then the precondition test, all
 // before any output exists.
-void CheckHeaderOrExit(int status, const struct yurn_archive_info& info, const Settings& settings) {
+void CheckHeaderOrExit(int status, const yurn_archive_info& info, const Settings& settings) {
   if (status == YURN_UNKNOWN_CODER) CleanupExit("CoderNum out of valid range");
   if (status == YURN_DAMAGED_ARCHIVE) DamagedArchiveExit(info.problem);
-  if ((info.flags & YURN_FLAG_PRECONDITION) != 0 && settings.preconditionName == nullptr) {
+  const bool primed = (info.flags & YURN_FLAG_PRECONDITION) != 0;
+  if (primed && settings.preconditionName == nullptr) {
     CleanupExit(" File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
   }
+  if (!primed && settings.preconditionName != nullptr) CleanupExit(kPreconditionUnexpected);
+}
+
+// A restore that fails its CRC32 never replaces a file that was there: the restored bytes go
+// beside it, under a name the error line gives.
+[[noreturn]] void KeepBesideExit(const char* outputName) {
+  const char* kept = CommitOutputBesideOrExit(kFailedRestoreSuffix);
+  static std::string message;
+  message = (gRun.failure.empty() ? std::string(yurn_status_text(YURN_CRC_MISMATCH)) : gRun.failure) +
+            " (the restored bytes are in " + kept + "; " + outputName + " is as it was)";
+  CleanupExit(message.c_str());
 }
 
 }  // namespace
 
 void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archive) {
-  struct yurn_archive_info info;
-  const int headerStatus = yurn_archive_info(archive.data(), archive.size(), &info);
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  const int headerStatus = yurn_inspect(archive.data(), archive.size(), &info);
   std::fprintf(stderr, "Got YURN Signature in input file\n");
   if (headerStatus == YURN_OTHER_VERSION) CleanupExit("File encoded by different version. Not compatible.");
   // A revision byte past the end would read as another revision.
@@ -53,7 +69,7 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   const uint64_t body = archive.size() - info.header_size;
   if ((info.flags & YURN_FLAG_LZP) != 0) std::fprintf(stderr, "LZP : ");
   std::fprintf(stderr, "Decompressing file: %s from %ld to %ld bytes with coder %d ...\n",
-               FileNamePart(settings.inputName), static_cast<long>(body + 1), static_cast<long>(info.original_size),
+               yurn_trial_name_part(settings.inputName), static_cast<long>(body + 1), static_cast<long>(info.original_size),
                info.coder);
   if (settings.decompareName != nullptr) {
     RunDecompare(settings.decompareName, (info.flags & YURN_FLAG_RUN_TRANSFORM) != 0);
@@ -67,24 +83,29 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   } catch (const std::bad_alloc&) {
     CleanupExit("AllocMem failed!");
   }
-  const yurn_options options = RunOptions(settings);
+  const yurn_options options =
+      RunOptions(settings, archive.capacity() + capacity + RestoreWorkBytes(info.literal_count));
+  const yurn_trial_hooks hooks = RunHooks(settings);
   size_t restoredSize = 0;
-  const uint32_t start = TimerTicks();
-  const int status = yurn_restore(archive.data(), archive.size(), restored.get(), capacity, &restoredSize,
-                                  &options);
-  const uint32_t ticks = TimerTicks() - start;
-  // A restore that fails its CRC32 is kept all the same, for inspection; the run fails.
-  if (status != YURN_OK && status != YURN_CRC_MISMATCH) FailedCallExit(status);
+  const uint32_t start = yurn_trial_ticks();
+  const int status = yurn_trial_restore(archive.data(), archive.size(), restored.get(), capacity, &restoredSize,
+                                        &options, &hooks);
+  const uint32_t ticks = yurn_trial_ticks() - start;
+  // A single archive's restore that fails its CRC32 is kept all the same, for inspection; the run
+  // fails. A framed stream's restore stops at its damaged frame and leaves nothing.
+  const bool kept = status == YURN_CRC_MISMATCH && info.kind == YURN_KIND_SINGLE;
+  if (status != YURN_OK && !kept) FailedCallExit(status);
   WriteOutputOrExit(restored.get(), restoredSize);
+  if (kept && OutputReplacesAFile()) KeepBesideExit(outputName);
   CommitOutputOrExit();
   if (status != YURN_OK) FailedCallExit(status);
 
   const uint32_t n = static_cast<uint32_t>(restoredSize);
+  char line[kResultLineSize];
   ProgressLine_Clear(stderr);
   std::FILE* result = ResultStream();
-  std::fprintf(result, "%-12s:", FileNamePart(settings.inputName));
-  std::fputs(RatioDecodedText(n, static_cast<uint32_t>(body)).c_str(), result);
-  std::fprintf(result, ", %ld byps\n", static_cast<long>(BytesPerSecond(n, ticks)));
+  std::fputs(yurn_trial_result_line(line, sizeof line, settings.inputName, n, static_cast<uint32_t>(body), 1, ticks),
+             result);
   std::fflush(result);
   CleanupExit(nullptr);
 }

@@ -1,14 +1,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/progress_line.h"
 #include "yurn/console_report.h"
 #include "yurn/machine_resources.h"
-#include "yurn/output_file.h"
-#include "yurn/progress_line.h"
+#include "yurn/run_output.h"
 #include "yurn/run_paths.h"
 #include "yurn/run_state.h"
 
-yurn_options RunOptions(const Settings& settings) {
+namespace {
+
+// The pad in front of the data and the spare bytes behind each working buffer, rounded up.
+constexpr uint64_t kWorkBufferSpare = 64u << 10;
+
+}  // namespace
+
+uint64_t CompressionWorkBytes(uint64_t n) { return n + kWorkBufferSpare + n / 4 * 5 + kWorkBufferSpare; }
+
+uint64_t RestoreWorkBytes(uint64_t literalCount) { return literalCount + kWorkBufferSpare; }
+
+yurn_options RunOptions(const Settings& settings, uint64_t bufferBytes) {
   yurn_options options = ConsoleOptions();
   options.coder = settings.coderNumber;
   options.best_coder = settings.bestCoder ? 1 : 0;
@@ -21,11 +32,18 @@ yurn_options RunOptions(const Settings& settings) {
     options.precondition = gRun.precondition.empty() ? &kNothing : gRun.precondition.data();
     options.precondition_size = gRun.precondition.size();
   }
-  options.name = settings.inputName;
-  options.memory_budget = TrialMemoryBudget();
+  const uint64_t budget = DefaultMemoryBudget(bufferBytes + gRun.precondition.size());
+  options.memory_budget = budget;
   options.threads = UsableProcessors();
-  options.model_memory_budget = settings.modelBudgetGiven ? settings.modelBudgetMiB << 20 : TrialMemoryBudget();
+  options.model_memory_budget = settings.modelBudgetGiven ? settings.modelBudgetMiB << 20 : budget;
   return options;
+}
+
+yurn_trial_hooks RunHooks(const Settings& settings) {
+  yurn_trial_hooks hooks = ConsoleHooks();
+  hooks.name = settings.inputName;
+  hooks.budget_hint = " (-m raises the budget)";
+  return hooks;
 }
 
 void FailedCallExit(int status) {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "yurn/output_file.h"
-#include "yurn/progress_line.h"
+#include "common/progress_line.h"
+#include "yurn/run_output.h"
 
 RunState gRun;
 

@@ -12,17 +12,15 @@
 #include "lzp/lzp_array_coder.h"
 #include "runtrans/run_transform.h"
 
+namespace yurn {
+
 namespace {
 
 int CheckCompressArguments(const ApiCall& call, const void* src, size_t size, const void* dst,
                            size_t* archiveSize) {
-  const yurn_options& options = call.options();
+  if (const int status = call.CheckOptions()) return status;
   if (archiveSize == nullptr || dst == nullptr || (src == nullptr && size != 0)) {
     return call.Fail(YURN_BAD_OPTIONS, "null buffer");
-  }
-  if (options.coder < 0 || options.coder >= kNumCoders) return call.Fail(YURN_BAD_OPTIONS, kCoderRangeError);
-  if (options.precondition_size > UINT32_MAX) {
-    return call.Fail(YURN_BAD_OPTIONS, "Precondition file too large: its length does not fit in 32 bits");
   }
   if (static_cast<uint64_t>(size) > UINT32_MAX) return call.Fail(YURN_INPUT_TOO_LARGE, kInputTooLarge);
   return YURN_OK;
@@ -67,6 +65,8 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
   if (const int status = CheckCompressArguments(call, src, size, dst, archiveSize)) return status;
   const yurn_options& options = call.options();
   const uint32_t n = static_cast<uint32_t>(size);
+  // Best-coder: every trial, then the winner's report once more.
+  call.PlanProgress(n, options.best_coder ? kNumCoders + 1 : 1);
   LiteralStage stage;
   // 64-bit sizes: 5n/4 in 32 bits would wrap for inputs above about 858 MB.
   const uint64_t codedBufferSize = 5 * static_cast<uint64_t>(n) / 4 + kDataSpare;
@@ -90,6 +90,7 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
     bool kept = false;
     if (options.best_coder) {
       BestCoder best = Trial_BestCoder(LiteralStage_Trials(call, stage, codedCapacity, kNumCoders), &lzp);
+      if (call.Cancelled()) return call.Fail(YURN_CANCELLED, kCancelled);
       coder = best.coder;
       if (best.size != 0) {
         // The winner's stream, and its report, are what coding the literals once more would give.
@@ -101,12 +102,18 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
     }
     RunVerdict verdict;
     if (!kept) codedSize = EncodeLiterals(call, stage, coded, codedCapacity, coder, lzp, &verdict);
-    if (codedSize == 0) return call.Fail(YURN_INTERNAL_ERROR, "PPMcoder_EncodeArray failed!");
-    if (verdict.overBudget) {
+    if (verdict.cancelled || call.Cancelled()) return call.Fail(YURN_CANCELLED, kCancelled);
+    if (codedSize == 0) {
+      return call.Fail(verdict.outOfMemory ? YURN_OUT_OF_MEMORY : YURN_INTERNAL_ERROR, "PPMcoder_EncodeArray failed!");
+    }
+    if (verdict.outOfMemory) {
       Report_StatusF(call.report(),
-                     "Not enough memory to compress: the model needs more than %llu MiB (-m raises the budget); "
-                     "storing the data\n",
-                     static_cast<unsigned long long>(options.model_memory_budget >> 20));
+                     "Not enough memory to compress: the model could not grow beyond %llu MiB; storing the data\n",
+                     static_cast<unsigned long long>(verdict.modelBytes >> 20));
+    } else if (verdict.overBudget) {
+      const char* hint = call.hooks().budget_hint;
+      Report_StatusF(call.report(), "Not enough memory to compress: the model needs more than %llu MiB%s; storing the data\n",
+                     static_cast<unsigned long long>(options.model_memory_budget >> 20), hint != nullptr ? hint : "");
     }
   }
 
@@ -119,27 +126,38 @@ int Compress(const ApiCall& call, const void* src, size_t size, void* dst, size_
   }
   const uint64_t headerLength = ArchiveHeader_Length(header.flags);
   const uint64_t total = headerLength + stage.packedSize + codedSize;
-  if (total > capacity) return call.Fail(YURN_OUTPUT_TOO_SMALL, "the archive does not fit the output buffer");
+  if (total > capacity) {
+    *archiveSize = static_cast<size_t>(total);
+    return call.Fail(YURN_OUTPUT_TOO_SMALL, "the archive does not fit the output buffer");
+  }
   auto* out = static_cast<uint8_t*>(dst);
   ArchiveHeader_Store(header, out);
   std::memcpy(out + headerLength, stage.coded.get(), stage.packedSize);
   std::memcpy(out + headerLength + stage.packedSize, coded, codedSize);
   *archiveSize = static_cast<size_t>(total);
+  call.FinishProgress();
   return YURN_OK;
 }
 
 }  // namespace
 
+}  // namespace yurn
+
 size_t yurn_compress_bound(size_t size) {
   // Inputs of 4 GiB or more are refused; their bound saturates instead of wrapping around.
   if (static_cast<uint64_t>(size) > UINT32_MAX) return SIZE_MAX;
   // Stored data is never longer than the input, and the run data never longer than its bound.
-  const uint64_t bound = kLongestHeader + static_cast<uint64_t>(size) + RunTransform_PackedBound(size);
+  const uint64_t bound = yurn::kLongestHeader + static_cast<uint64_t>(size) + yurn::RunTransform_PackedBound(size);
   return bound > SIZE_MAX ? SIZE_MAX : static_cast<size_t>(bound);
 }
 
 int yurn_compress(const void* src, size_t size, void* dst, size_t capacity, size_t* archive_size,
                   const yurn_options* options) {
-  const ApiCall call(options);
-  return GuardedCall(call, [&] { return Compress(call, src, size, dst, capacity, archive_size); });
+  return yurn_trial_compress(src, size, dst, capacity, archive_size, options, nullptr);
+}
+
+int yurn_trial_compress(const void* src, size_t size, void* dst, size_t capacity, size_t* archive_size,
+                        const yurn_options* options, const yurn_trial_hooks* hooks) {
+  const yurn::ApiCall call(options, hooks);
+  return yurn::GuardedCall(call, [&] { return yurn::Compress(call, src, size, dst, capacity, archive_size); });
 }

@@ -5,6 +5,8 @@
 #include "driver/trial_runner.h"
 #include "runtrans/run_transform.h"
 
+namespace yurn {
+
 namespace {
 
 // Model memory a trial may need per literal, beyond its output area: what high-entropy data
@@ -42,7 +44,8 @@ int LiteralStage_Transform(const ApiCall& call, bool runTransform, LiteralStage*
 TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, uint64_t outCapacity, int count) {
   const yurn_options& options = call.options();
   const uint64_t bytesPerTrial = outCapacity + kTrialFixedBytes + kTrialBytesPerLiteral * stage.literalCount;
-  return {options.name != nullptr ? options.name : "",
+  const char* name = call.hooks().name;
+  TrialInput input = {name != nullptr ? name : "",
           stage.length,
           stage.literals(),
           stage.literalCount,
@@ -54,4 +57,8 @@ TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, u
           call.report(),
           TrialThreads(count, options.threads, options.memory_budget, bytesPerTrial),
           options.model_memory_budget};
+  input.stop = call.CancelFlag();
+  return input;
 }
+
+}  // namespace yurn

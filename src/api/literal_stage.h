@@ -8,6 +8,8 @@
 #include "driver/trial_modes.h"
 #include "support/byte_buffer.h"
 
+namespace yurn {
+
 struct LiteralStage {
   ByteBuffer data;           // history pad, data area (the literals after the transform), spare
   ByteBuffer coded;          // packed run data, then room for the coded stream
@@ -28,3 +30,5 @@ TrialInput LiteralStage_Trials(const ApiCall& call, const LiteralStage& stage, u
 // Runs the run transform over the data in place (the packed run data goes to the coded buffer's
 // start); without it the literals are the data.
 int LiteralStage_Transform(const ApiCall& call, bool runTransform, LiteralStage* stage);
+
+}  // namespace yurn

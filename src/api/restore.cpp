@@ -1,9 +1,11 @@
-// yurn_archive_info and yurn_restore: the header's checks in the order the program reports
-// them, then the coded stream back to literals, the inverse run transform and the CRC32.
+// yurn_restore of a single archive: the header's checks in the order the program reports them,
+// the precondition test, then the coded stream back to literals, the inverse run transform and
+// the CRC32.
 #include <cstdio>
 #include <cstring>
 
 #include "api/api_call.h"
+#include "api/single_header.h"
 #include "driver/archive_header.h"
 #include "driver/array_coder.h"
 #include "driver/coder_table.h"
@@ -12,39 +14,9 @@
 #include "runtrans/run_transform.h"
 #include "support/byte_buffer.h"
 
+namespace yurn {
+
 namespace {
-
-void FillInfo(const ArchiveHeader& header, struct yurn_archive_info* info) {
-  const bool runTransform = (header.flags & kFlagRunTransform) != 0;
-  *info = {};
-  info->original_size = header.originalLength;
-  info->header_size = ArchiveHeader_Length(header.flags);
-  info->crc = header.crc;
-  info->literal_count = runTransform ? header.literalCount : header.originalLength;
-  info->packed_size = runTransform ? header.packedSize : 0;
-  info->run_count = runTransform ? header.runCount : 0;
-  info->version = header.version;
-  info->revision = header.revision;
-  info->coder = header.coder;
-  info->flags = header.flags;
-}
-
-bool KnownCoder(uint8_t coder) { return coder < kNumCoders || coder == kStoredCoder; }
-
-// The checks that need nothing but the header and the archive's length. A header cut short
-// reads its missing bytes as 255: that is reported before its coder or flags can mislead.
-int CheckHeader(const ArchiveHeader& header, uint64_t size, const char** problem) {
-  *problem = nullptr;
-  if (header.signature != kArchiveSignature) return YURN_NOT_AN_ARCHIVE;
-  if (header.version != kArchiveVersion) return YURN_OTHER_VERSION;
-  if (size < ArchiveHeader_Length(header.flags)) {
-    *problem = kHeaderCutShort;
-    return YURN_DAMAGED_ARCHIVE;
-  }
-  if (!KnownCoder(header.coder)) return YURN_UNKNOWN_CODER;
-  *problem = ArchiveHeader_Damage(header, size);
-  return *problem != nullptr ? YURN_DAMAGED_ARCHIVE : YURN_OK;
-}
 
 int FailHeader(const ApiCall& call, int status, const char* problem) {
   switch (status) {
@@ -56,11 +28,19 @@ int FailHeader(const ApiCall& call, int status, const char* problem) {
 }
 
 int FailOverBudget(const ApiCall& call) {
-  char message[128];
-  std::snprintf(message, sizeof(message),
-                "Not enough memory to restore: the model needs more than %llu MiB (-m raises the budget)",
-                static_cast<unsigned long long>(call.options().model_memory_budget >> 20));
+  const char* hint = call.hooks().budget_hint;
+  char message[192];
+  std::snprintf(message, sizeof(message), "Not enough memory to restore: the model needs more than %llu MiB%s",
+                static_cast<unsigned long long>(call.options().model_memory_budget >> 20), hint != nullptr ? hint : "");
   return call.Fail(YURN_MEMORY_BUDGET, message);
+}
+
+int FailOutOfMemory(const ApiCall& call, const RunVerdict& verdict) {
+  if (verdict.modelBytes == 0) return call.Fail(YURN_OUT_OF_MEMORY, "PPMcoder_DecodeArray failed!");
+  char message[128];
+  std::snprintf(message, sizeof(message), "Not enough memory to restore: the model could not grow beyond %llu MiB",
+                static_cast<unsigned long long>(verdict.modelBytes >> 20));
+  return call.Fail(YURN_OUT_OF_MEMORY, message);
 }
 
 // The literals of a coded archive decoded into data from the coded stream of exactly
@@ -73,34 +53,44 @@ int DecodeLiterals(const ApiCall& call, const ArchiveHeader& header, uint8_t* da
   CoderEnv env = {call.report(), kDefaultScoreWeights};
   env.memoryBudget = options.model_memory_budget;
   env.verdict = &verdict;
-  // Whenever precondition data is given it primes the decoder, whatever the header says.
+  // Precondition data reaches here only for an archive made with it.
   const int decoded =
       (header.flags & kFlagLzp) != 0
           ? LZPcoder_DecodeArray(data, coded, streamLength, literalCount, row.decode, row.init, env)
           : PPMcoder_DecodeArray(data, coded, streamLength, literalCount, row.decode, row.init, options.precondition,
                                  static_cast<uint32_t>(options.precondition_size), header.flags & kFlagLru, env);
   if (decoded != 0) return YURN_OK;
+  if (verdict.cancelled || call.Cancelled()) return call.Fail(YURN_CANCELLED, kCancelled);
+  // A decoder that could not allocate goes astray as one fed damage would: memory comes first.
+  if (verdict.outOfMemory) return FailOutOfMemory(call, verdict);
   if (verdict.overBudget) return FailOverBudget(call);
   if (verdict.damage != nullptr) return call.Damaged(verdict.damage);
   return call.Fail(YURN_DAMAGED_ARCHIVE, "PPMcoder_DecodeArray failed!");
 }
 
 int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, size_t capacity, size_t* restoredSize) {
+  if (const int status = call.CheckOptions()) return status;
   const yurn_options& options = call.options();
   if (restoredSize == nullptr || (archive == nullptr && size != 0)) return call.Fail(YURN_BAD_OPTIONS, "null buffer");
   const auto* bytes = static_cast<const uint8_t*>(archive);
   ArchiveHeader header;
   ArchiveHeader_Parse(bytes, size, &header);
   const char* problem = nullptr;
-  const int headerStatus = CheckHeader(header, size, &problem);
+  const int headerStatus = SingleHeader_Check(header, size, &problem);
   if (headerStatus != YURN_OK) return FailHeader(call, headerStatus, problem);
-  if ((header.flags & kFlagPrecondition) != 0 && options.precondition == nullptr) {
-    return call.Fail(YURN_PRECONDITION_NEEDED, kPreconditionNeeded);
+  const bool primed = (header.flags & kFlagPrecondition) != 0;
+  if (primed && options.precondition == nullptr) return call.Fail(YURN_PRECONDITION_NEEDED, kPreconditionNeeded);
+  if (!primed && options.precondition != nullptr) {
+    return call.Fail(YURN_PRECONDITION_UNEXPECTED, kPreconditionUnexpected);
   }
 
   const uint32_t n = header.originalLength;
   if (dst == nullptr && n != 0) return call.Fail(YURN_BAD_OPTIONS, "null buffer");
-  if (capacity < n) return call.Fail(YURN_OUTPUT_TOO_SMALL, "the restored data does not fit the output buffer");
+  if (capacity < n) {
+    *restoredSize = n;
+    return call.Fail(YURN_OUTPUT_TOO_SMALL, "the restored data does not fit the output buffer");
+  }
+  call.PlanProgress(n, 1);
   const bool runTransform = (header.flags & kFlagRunTransform) != 0;
   const uint32_t literalCount = runTransform ? header.literalCount : n;
   const uint32_t packedSize = runTransform ? header.packedSize : 0;
@@ -138,24 +128,21 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
     return YURN_CRC_MISMATCH;
   }
   Report_Status(call.report(), "CRC32 checked Ok\n");
+  call.FinishProgress();
   return YURN_OK;
 }
 
 }  // namespace
 
-int yurn_archive_info(const void* archive, size_t size, struct yurn_archive_info* info) {
-  if (info == nullptr || (archive == nullptr && size != 0)) return YURN_BAD_OPTIONS;
-  ArchiveHeader header;
-  ArchiveHeader_Parse(static_cast<const uint8_t*>(archive), size, &header);
-  FillInfo(header, info);
-  const char* problem = nullptr;
-  const int status = CheckHeader(header, size, &problem);
-  info->problem = problem;
-  return status;
+}  // namespace yurn
+
+int yurn_restore(const void* data, size_t size, void* dst, size_t capacity, size_t* restored_size,
+                 const yurn_options* options) {
+  return yurn_trial_restore(data, size, dst, capacity, restored_size, options, nullptr);
 }
 
-int yurn_restore(const void* archive, size_t size, void* dst, size_t capacity, size_t* restored_size,
-                 const yurn_options* options) {
-  const ApiCall call(options);
-  return GuardedCall(call, [&] { return Restore(call, archive, size, dst, capacity, restored_size); });
+int yurn_trial_restore(const void* data, size_t size, void* dst, size_t capacity, size_t* restored_size,
+                       const yurn_options* options, const yurn_trial_hooks* hooks) {
+  const yurn::ApiCall call(options, hooks);
+  return yurn::GuardedCall(call, [&] { return yurn::Restore(call, data, size, dst, capacity, restored_size); });
 }

@@ -1,12 +1,21 @@
-// The defaults of the options and the one-line text of every status.
+// The defaults of the options, the library's version and the one-line text of every status.
+#include <algorithm>
+#include <cstring>
+
+#include "api/sized_struct.h"
 #include "yurn.h"
 
-void yurn_options_init(yurn_options* options) {
+void yurn_options_init_sized(yurn_options* options, size_t struct_size) {
   if (options == nullptr) return;
-  *options = yurn_options{};
-  options->coder = YURN_DEFAULT_CODER;
-  options->run_transform = 1;
+  yurn_options defaults = {};
+  defaults.coder = YURN_DEFAULT_CODER;
+  defaults.run_transform = 1;
+  yurn::SizedStruct_Write(options, struct_size, &defaults, sizeof defaults);
 }
+
+unsigned yurn_version_number(void) { return YURN_VERSION_NUMBER; }
+
+const char* yurn_version_string(void) { return YURN_VERSION_STRING; }
 
 const char* yurn_status_text(int status) {
   switch (status) {
@@ -24,6 +33,9 @@ const char* yurn_status_text(int status) {
     case YURN_UNKNOWN_CODER: return "the archive names an unknown coder";
     case YURN_RUN_MODEL_FAULT: return "the run-length model cannot code a symbol";
     case YURN_MEMORY_BUDGET: return "the model would outgrow the memory budget";
+    case YURN_CANCELLED: return "cancelled by the progress callback";
+    case YURN_TRUNCATED: return "the input ends inside a framed stream";
+    case YURN_PRECONDITION_UNEXPECTED: return "precondition data given for an archive made without it";
     default: return "unknown status";
   }
 }

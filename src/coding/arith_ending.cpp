@@ -2,6 +2,8 @@
 
 #include <bit>
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kCarryPoint = 0x10000;
@@ -65,3 +67,5 @@ bool ArithEnding_MatchesFull(const FastArith* arith, const uint8_t* stream, uint
   const uint64_t endBits = ShiftedBits(arith) + 16;
   return arith->low == 0 && length == BytesFor(endBits) && ZeroFrom(stream, length, endBits);
 }
+
+}  // namespace yurn

@@ -8,6 +8,8 @@
 
 #include "coding/fast_arith.h"
 
+namespace yurn {
+
 // The 16-bit window and the byte that the bit reader loads ahead.
 constexpr uint32_t kArithLookAheadBytes = 3;
 // A minimal ending on a carry leaves its held-back bits unwritten (a 1, then zeros implied);
@@ -23,3 +25,5 @@ bool ArithEnding_ReadTooFar(const FastArith* arith);
 bool ArithEnding_MatchesMinimal(const FastArith* arith, const uint8_t* stream, uint64_t length);
 // The same for FastArithEncodeDoneFull.
 bool ArithEnding_MatchesFull(const FastArith* arith, const uint8_t* stream, uint64_t length);
+
+}  // namespace yurn

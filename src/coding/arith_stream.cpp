@@ -1,5 +1,7 @@
 #include "coding/arith_stream.h"
 
+namespace yurn {
+
 namespace {
 
 bool Open(ArithStream* stream, uint8_t* buffer, uint64_t capacity, const ReportSink* report) {
@@ -41,3 +43,5 @@ void ArithStream_Close(ArithStream* stream) {
   stream->arith = nullptr;
   stream->bitio = nullptr;
 }
+
+}  // namespace yurn

@@ -9,6 +9,8 @@
 #include "coding/fast_arith.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 struct ArithStream {
   BitIO* bitio;
   FastArith* arith;
@@ -21,3 +23,5 @@ bool ArithStream_OpenDecoder(ArithStream* stream, const uint8_t* buffer, uint64_
                              const ReportSink* report);
 // Releases both; fields that are null are ignored.
 void ArithStream_Close(ArithStream* stream);
+
+}  // namespace yurn

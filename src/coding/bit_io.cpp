@@ -2,6 +2,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 BitIO* BitIO_Init(uint8_t* buffer, uint64_t capacity) {
   auto* bitio = static_cast<BitIO*>(AllocClear(sizeof(BitIO), kAllocClearFlag));
   if (bitio == nullptr) return nullptr;
@@ -27,3 +29,5 @@ uint32_t BitIO_Flush(BitIO* bitio) {
 }
 
 void BitIO_StartRead(BitIO* bitio) { bitio->byteReg = static_cast<int32_t>(BitIO_LoadByte(bitio)); }
+
+}  // namespace yurn

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 struct BitIO {
   int32_t byteReg;   // writing: bits of the byte being assembled; reading: the byte being consumed
   int32_t bitCount;  // bit positions still free (writing) or bits not yet taken (reading), 8..1
@@ -65,3 +67,5 @@ inline uint32_t BitIO_GetBit(BitIO* bitio) {
   }
   return bit;
 }
+
+}  // namespace yurn

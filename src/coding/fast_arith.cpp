@@ -2,6 +2,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 FastArith* FastArithInit(BitIO* bitio) {
   auto* arith = static_cast<FastArith*>(AllocClear(sizeof(FastArith), kAllocClearFlag));
   if (arith == nullptr) return nullptr;
@@ -59,3 +61,5 @@ void FastArithDecodeStart(FastArith* arith) {
   for (int i = 0; i < 16; ++i) low = 2 * low + BitIO_GetBit(arith->bitio);
   arith->low = static_cast<uint16_t>(low);
 }
+
+}  // namespace yurn

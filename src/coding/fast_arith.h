@@ -8,6 +8,8 @@
 
 #include "coding/bit_io.h"
 
+namespace yurn {
+
 constexpr uint32_t kArithHalf = 0x8000;
 constexpr uint32_t kArithMaxTotal = kArithHalf - 512;  // 32256
 
@@ -88,3 +90,5 @@ inline void FastArithDecode(FastArith* arith, uint32_t lo, uint32_t hi, uint32_t
   arith->low = static_cast<uint16_t>(low);
   arith->range = range;
 }
+
+}  // namespace yurn

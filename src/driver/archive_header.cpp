@@ -4,6 +4,8 @@
 #include "driver/stream_bound.h"
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 // Reads the bytes of a header in order; a byte past the end reads as -1, as from a file.
@@ -102,3 +104,5 @@ const char* ArchiveHeader_Damage(const ArchiveHeader& header, uint64_t archiveLe
   }
   return nullptr;
 }
+
+}  // namespace yurn

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 constexpr uint32_t kArchiveSignature = 0x5955524E;  // the bytes Y U R N
 constexpr uint8_t kArchiveVersion = 9;
 constexpr uint8_t kArchiveRevision = 1;
@@ -48,3 +50,5 @@ void ArchiveHeader_Store(const ArchiveHeader& header, uint8_t* out);
 // not fit one another, and more literals or runs than the coded stream and the packed run
 // data can restore (StreamBound).
 const char* ArchiveHeader_Damage(const ArchiveHeader& header, uint64_t archiveLength);
+
+}  // namespace yurn

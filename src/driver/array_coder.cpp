@@ -1,9 +1,11 @@
 #include "driver/array_coder.h"
 
 #include "coding/arith_stream.h"
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
+
+namespace yurn {
 
 namespace {
 
@@ -61,42 +63,46 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
     return count;
   }
   ArithStream stream;
-  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return 0;
+  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return RunChecks_SetUpFailed(env);
   BitIO* bitio = stream.bitio;
   FastArith* arith = stream.arith;
   PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag, env,
                              "\nPPM Allocation failed!!\n\n");
   if (ppm == nullptr) {
     ArithStream_Close(&stream);
-    return 0;
+    return RunChecks_SetUpFailed(env);
   }
 
-  Report_Progress(env.report, 0, count);
-  bool overBudget = false;
-  for (uint32_t i = 0; i < count;) {
+  // A model that ran out of memory or outgrew its budget ends in the stored fallback at once;
+  // the caller says why. Out of memory, the stream is no longer the format's, and every byte
+  // more would only retry allocations that fail.
+  bool cancelled = RunChecks_Cancelled(0, count, env);
+  bool stoppedShort = false;
+  for (uint32_t i = cancelled ? count : 0; i < count;) {
     const uint8_t* p = data + i;
     encode(ppm, *p, Cntx1Of(p), Cntx2Of(p), p);
     i++;
     if ((i & kProgressMask) != 0) continue;
-    Report_Progress(env.report, i, count);
+    cancelled = RunChecks_Cancelled(i, count, env);
+    if (cancelled) break;
     // An output area that filled up ends in the stored fallback as well.
     if (BitIO_BytesWritten(bitio) > count || bitio->overflowed) {
       Report_Line(env.report, "\nwarning: expanded, coding raw!\n");
       break;
     }
-    // So does a model that outgrew its budget; the caller says so.
-    overBudget = RunChecks_OverBudget(ppm, 0, env);
-    if (overBudget) break;
+    stoppedShort = RunChecks_OutOfMemory(ppm, false, 0, env) || RunChecks_OverBudget(ppm, 0, env);
+    if (stoppedShort) break;
   }
+  if (!stoppedShort && !cancelled) stoppedShort = RunChecks_OutOfMemory(ppm, false, 0, env);
 
   uint32_t size = count + 1;
-  if (PPMcoder_Finish(ppm) != 0 && !overBudget) {
+  if (PPMcoder_Finish(ppm) != 0 && !stoppedShort && !cancelled) {
     FastArithEncodeDone(arith);
     size = BitIO_Flush(bitio);
     if (bitio->overflowed) size = count + 1;
   }
   ArithStream_Close(&stream);
-  return size;
+  return cancelled ? 0 : size;
 }
 
 int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapacity, uint32_t count,
@@ -110,27 +116,26 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
     return 1;
   }
   ArithStream stream;
-  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return 0;
+  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return RunChecks_SetUpFailed(env);
   FastArith* arith = stream.arith;
   PPMcoder* ppm = StartModel(arith, data, init, precondition, preconditionLength, lruFlag, env,
                              "\nPPM_Allocation failed!!\n\n");
   if (ppm == nullptr) {
     ArithStream_Close(&stream);
-    return 0;
+    return RunChecks_SetUpFailed(env);
   }
 
-  Report_Progress(env.report, 0, count);
-  bool stopped = false;
-  for (uint32_t i = 0; i < count;) {
+  bool stopped = RunChecks_Cancelled(0, count, env);
+  for (uint32_t i = stopped ? count : 0; i < count;) {
     uint8_t* p = data + i;
     *p = static_cast<uint8_t>(decode(ppm, Cntx1Of(p), Cntx2Of(p), p));
     i++;
     if ((i & kProgressMask) != 0) continue;
-    Report_Progress(env.report, i, count);
-    stopped = RunChecks_DecodeDamaged(ppm, arith, env) || RunChecks_OverBudget(ppm, 0, env);
+    stopped = RunChecks_Cancelled(i, count, env) || RunChecks_OutOfMemory(ppm, false, 0, env) ||
+              RunChecks_DecodeDamaged(ppm, arith, env) || RunChecks_OverBudget(ppm, 0, env);
     if (stopped) break;
   }
-  if (!stopped) stopped = RunChecks_DecodeDamaged(ppm, arith, env);
+  if (!stopped) stopped = RunChecks_OutOfMemory(ppm, false, 0, env) || RunChecks_DecodeDamaged(ppm, arith, env);
 
   int sound = PPMcoder_Finish(ppm);
   if (stopped || RunChecks_EndingDamaged(arith, coded, codedCapacity, env)) sound = 0;
@@ -138,3 +143,5 @@ int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapa
   ArithStream_Close(&stream);
   return sound;
 }
+
+}  // namespace yurn

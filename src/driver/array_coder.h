@@ -8,6 +8,8 @@
 
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 // Returns the coded size, 0 on failure; a result above count means coding did not pay (the
 // caller stores the data). outCapacity bounds the output area. Messages and progress go to
 // env's report.
@@ -19,3 +21,5 @@ uint32_t PPMcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
 int PPMcoder_DecodeArray(uint8_t* data, const uint8_t* coded, uint64_t codedCapacity, uint32_t count,
                          CoderDecode decode, CoderInit init, const uint8_t* precondition,
                          uint32_t preconditionLength, int32_t lruFlag, const CoderEnv& env = kSilentDefaults);
+
+}  // namespace yurn

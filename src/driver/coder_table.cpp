@@ -3,6 +3,8 @@
 #include "loe/loe_coders.h"
 #include "ppm/fixed_order_coders.h"
 
+namespace yurn {
+
 // Rows 9..19 copy the LOE entry tables while statics are initialized; those tables hold only
 // function addresses, so they are constant-initialized and complete by then.
 const CoderTableRow CoderTable[kNumCoders] = {
@@ -27,3 +29,5 @@ const CoderTableRow CoderTable[kNumCoders] = {
     {kLoeOrder, PPMcoder_InitCoder0, LOE_EncodeEntries[9], LOE_DecodeEntries[9]},
     {kLoeOrder, PPMcoder_InitCoder0, LOE_EncodeEntries[10], LOE_DecodeEntries[10]},
 };
+
+}  // namespace yurn

@@ -6,6 +6,8 @@
 
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 constexpr int kNumCoders = 20;
 constexpr int kDefaultCoder = 9;
 constexpr int kLoeOrder = 88;
@@ -19,3 +21,5 @@ struct CoderTableRow {
 };
 
 extern const CoderTableRow CoderTable[kNumCoders];
+
+}  // namespace yurn

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace yurn {
+
 namespace {
 
 // Eight tables: table k advances the register over a byte followed by k zero bytes, so eight
@@ -46,3 +48,5 @@ uint32_t Crc32(const uint8_t* data, uint32_t n) {
   for (uint32_t i = 0; i < covered; i += 8) reg = EightBytes(reg, data + i);
   return reg ^ 0xFFFFFFFFu;
 }
+
+}  // namespace yurn

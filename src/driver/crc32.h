@@ -5,4 +5,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 uint32_t Crc32(const uint8_t* data, uint32_t n);
+
+}  // namespace yurn

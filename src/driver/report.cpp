@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace yurn {
+
 const char* FileNamePart(const char* name) {
   const char* separator = std::strrchr(name, '\\');
   if (separator == nullptr) separator = std::strrchr(name, ':');
@@ -63,3 +65,5 @@ uint32_t TimerTicks() {
   using namespace std::chrono;
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() / 10);
 }
+
+}  // namespace yurn

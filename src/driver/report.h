@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+namespace yurn {
+
 // The part of a name after the last backslash, else after the last colon, else all of it.
 const char* FileNamePart(const char* name);
 // " %7lu -> %7lu = %2u.%03u bpb = %2u.%03u to 1 "
@@ -22,3 +24,5 @@ struct BpbRatio {
   uint32_t ratio;  // thousandths
 };
 BpbRatio ComputeBpbRatio(uint32_t raw, uint32_t packed);
+
+}  // namespace yurn

@@ -3,6 +3,8 @@
 #include "coding/arith_ending.h"
 #include "coding/fast_arith.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kLzpChunk = 1024;           // the longest flat chunk of a match length
@@ -29,3 +31,5 @@ uint64_t StreamBound_RunSymbols(uint64_t packedBytes) {
   // The full ending writes every bit the decoder takes.
   return Segments(8 * packedBytes) * kLiteralsPerSegment;
 }
+
+}  // namespace yurn

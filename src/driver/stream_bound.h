@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 // Most events of totals up to maxTotal (at most 0x8000) that fit between two bits the decoder
 // takes: from the widest range, 0x10000, shrinking by the least an event can take.
 constexpr uint64_t ArithEventsPerBit(uint32_t maxTotal) {
@@ -26,3 +28,5 @@ constexpr uint64_t ArithEventsPerBit(uint32_t maxTotal) {
 uint64_t StreamBound_Literals(uint64_t codedBytes, bool lzp);
 // Most run-length symbols that packedBytes of packed run data hold.
 uint64_t StreamBound_RunSymbols(uint64_t packedBytes);
+
+}  // namespace yurn

@@ -13,6 +13,8 @@
 #include "driver/trial_runner.h"
 #include "loe/tune_params.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int kFirstLoeCoder = 9;
@@ -51,9 +53,10 @@ class OutputAreas {
 };
 
 // One trial's coding into an area of its own, reported into its log. A trial whose area or log
-// cannot be allocated counts as a failed coding.
+// cannot be allocated, or that starts once the input says stop, counts as a failed coding.
 uint32_t EncodeLogged(const TrialInput& input, int coder, const ScoreWeights& weights, OutputAreas& areas,
                       TrialLog& log, std::vector<uint8_t>* keep, TrialEncodeFn encode) {
+  if (input.stop != nullptr && input.stop->load(std::memory_order_relaxed)) return 0;
   try {
     std::vector<uint8_t> area = areas.Take();
     const uint32_t size = encode(input, coder, weights, area.data(), log.Sink());
@@ -268,3 +271,5 @@ void Trial_TuneWith(const TrialInput& input, int coderNumber, TrialEncodeFn enco
   Report_Table(report, "\n");
   for (const TuneParam& row : table.rows) Report_TableF(report, "%s = %d\n", row.name, row.current);
 }
+
+}  // namespace yurn

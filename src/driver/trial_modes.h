@@ -4,6 +4,7 @@
 // report exactly what running them one after another would report, in the same order.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,8 @@
 
 #include "ppm/ppm_coder.h"
 #include "support/report_sink.h"
+
+namespace yurn {
 
 // What a trial run codes: the literals behind the history pad, and the room its output needs.
 struct TrialInput {
@@ -28,6 +31,7 @@ struct TrialInput {
   int threads;                  // trials at once (1: in turn on the calling thread)
   uint64_t modelBudget = 0;     // bytes each trial's model may reserve (0: no limit); a trial
                                 // whose model outgrows it ends as one that did not pay
+  const std::atomic<bool>* stop = nullptr;  // once set, trials not yet started fail at once
 };
 
 // -a: coders 9..19, one table row each.
@@ -55,3 +59,5 @@ void Trial_Tune(const TrialInput& input, int coderNumber);
 using TrialEncodeFn = uint32_t (*)(const TrialInput& input, int coderNumber, const ScoreWeights& weights,
                                    uint8_t* out, const ReportSink* report);
 void Trial_TuneWith(const TrialInput& input, int coderNumber, TrialEncodeFn encode);
+
+}  // namespace yurn

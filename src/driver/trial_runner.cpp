@@ -6,14 +6,17 @@
 #include <system_error>
 #include <thread>
 
+namespace yurn {
+
 TrialLog::TrialLog() : sink_{OnStatus, OnProgress, OnTable, OnPause, this} {}
 
 void TrialLog::OnStatus(void* user, const char* text) {
   static_cast<TrialLog*>(user)->events_.push_back({Kind::kStatus, text, 0, 0});
 }
 
-void TrialLog::OnProgress(void* user, uint64_t done, uint64_t total) {
+int TrialLog::OnProgress(void* user, uint64_t done, uint64_t total) {
   static_cast<TrialLog*>(user)->events_.push_back({Kind::kProgress, {}, done, total});
+  return 0;
 }
 
 void TrialLog::OnTable(void* user, const char* text) {
@@ -96,3 +99,5 @@ int TrialThreads(int count, int wanted, uint64_t memoryBudget, uint64_t bytesPer
   }
   return threads < 1 ? 1 : threads;
 }
+
+}  // namespace yurn

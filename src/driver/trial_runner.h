@@ -10,6 +10,8 @@
 
 #include "support/report_sink.h"
 
+namespace yurn {
+
 // Everything one trial reported, in order.
 class TrialLog {
  public:
@@ -30,7 +32,7 @@ class TrialLog {
     uint64_t total;
   };
   static void OnStatus(void* user, const char* text);
-  static void OnProgress(void* user, uint64_t done, uint64_t total);
+  static int OnProgress(void* user, uint64_t done, uint64_t total);
   static void OnTable(void* user, const char* text);
   static void OnPause(void* user);
 
@@ -49,3 +51,5 @@ void ForEachTrial(int count, int threads, const std::function<void(int)>& work, 
 // Threads for count trials: at most wanted (0: one per core), at most count, and no more than
 // memoryBudget / bytesPerTrial when a budget is set; at least one.
 int TrialThreads(int count, int wanted, uint64_t memoryBudget, uint64_t bytesPerTrial);
+
+}  // namespace yurn

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 namespace {
 
 // The order at index i of the chain; index kChainLength stands for the order-0 model.
@@ -186,3 +188,5 @@ const CoderDecode LOE_DecodeEntries[11] = {
     DecodeWith<LOE_Score13>, DecodeWith<LOE_Score14>, DecodeWith<LOE_Score15>, DecodeWith<LOE_Score16>,
     DecodeWith<LOE_Score17>, DecodeWith<LOE_Score18>, DecodeWith<LOE_Score19>,
 };
+
+}  // namespace yurn

@@ -11,6 +11,8 @@
 #include "ppm/context_table.h"
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 // P and E in units of 1/4096; the score is compared as an unsigned 32-bit number. Only coder
 // 10's scoring reads the weights.
 using LOE_ScoreFn = uint32_t (*)(int32_t P, int32_t E, const ScoreWeights& weights);
@@ -25,3 +27,5 @@ uint32_t LOE_Decode(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
 // Coder-table entries of coders 9..19, indexed by coder number - 9.
 extern const CoderEncode LOE_EncodeEntries[11];
 extern const CoderDecode LOE_DecodeEntries[11];
+
+}  // namespace yurn

@@ -1,5 +1,7 @@
 #include "loe/loe_score_inputs.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kOne = static_cast<int32_t>(kLoeOne);
@@ -32,3 +34,5 @@ LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& coun
 LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey) {
   return LOE_InputsOf(table, LOE_CountsOf(table, firstKey, secondKey, ContextTable_Hash(firstKey, secondKey)));
 }
+
+}  // namespace yurn

@@ -9,6 +9,8 @@
 #include "ppm/context_table.h"
 #include "ppm/escape_estimator.h"
 
+namespace yurn {
+
 constexpr uint32_t kLoeOne = 4096;  // probability 1 in the units of P and E
 
 struct LOE_Inputs {
@@ -53,3 +55,5 @@ LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& coun
 LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
 int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t total, uint32_t numSymbols,
                        uint32_t firstKey);
+
+}  // namespace yurn

@@ -10,6 +10,8 @@
 #include "ppm/ppm_coder.h"
 #include "support/ilog2.h"
 
+namespace yurn {
+
 namespace loe_scores {
 
 constexpr int32_t kOne = 4096;  // probability 1 in the units of P and E
@@ -66,3 +68,5 @@ inline uint32_t LOE_Score19(int32_t P, int32_t E, const ScoreWeights&) {
 using loe_scores::LOE_Score9, loe_scores::LOE_Score10, loe_scores::LOE_Score11, loe_scores::LOE_Score12,
     loe_scores::LOE_Score13, loe_scores::LOE_Score14, loe_scores::LOE_Score15, loe_scores::LOE_Score16,
     loe_scores::LOE_Score17, loe_scores::LOE_Score18, loe_scores::LOE_Score19;
+
+}  // namespace yurn

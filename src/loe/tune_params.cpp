@@ -1,5 +1,7 @@
 #include "loe/tune_params.h"
 
+namespace yurn {
+
 TuneTable TuneTable_Defaults() {
   // Name, weight, search range low..high, default value, smallest grid step.
   return {{
@@ -15,3 +17,5 @@ ScoreWeights TuneTable_Weights(const TuneTable& table) {
   for (const TuneParam& row : table.rows) weights.*row.weight = row.current;
   return weights;
 }
+
+}  // namespace yurn

@@ -6,6 +6,8 @@
 
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 struct TuneParam {
   const char* name;
   int32_t ScoreWeights::*weight;  // the weight this row sets
@@ -26,3 +28,5 @@ struct TuneTable {
 TuneTable TuneTable_Defaults();
 // The weights with every row's current value.
 ScoreWeights TuneTable_Weights(const TuneTable& table);
+
+}  // namespace yurn

@@ -1,10 +1,12 @@
 #include "lzp/lzp_array_coder.h"
 
 #include "coding/arith_stream.h"
-#include "driver/run_checks.h"
+#include "ppm/run_checks.h"
 #include "lzp/lzp_o12.h"
 #include "support/alloc.h"
 #include "support/history_pad.h"
+
+namespace yurn {
 
 namespace {
 
@@ -55,6 +57,14 @@ bool StartModels(LZPRun* run, CoderInit init, const uint8_t* data, const ScoreWe
   return true;
 }
 
+// Either model could not get memory: the run ends at once (out of memory is no internal error,
+// and no key is awaited) and releases everything.
+bool RanOutOfMemory(LZPRun* run, const CoderEnv& env) {
+  if (!RunChecks_OutOfMemory(run->coder, LZPo12_OutOfMemory(run->lzp), LZPo12_BytesReserved(run->lzp), env)) return false;
+  Release(run);
+  return true;
+}
+
 // The error check made at every progress line; an internal error ends the run once its report
 // has been read.
 bool CoderStillSound(LZPRun* run) {
@@ -87,9 +97,10 @@ class MatchEndCheck {
   uint32_t at_ = 0;
 };
 
-// The decoder's checks at a progress point: a damaged stream (strict decodes only) or a model
-// over its budget release everything.
+// The decoder's checks at a progress point: a model out of memory, a damaged stream (strict
+// decodes only) or a model over its budget release everything.
 bool DecodeStopped(LZPRun* run, const CoderEnv& env) {
+  if (RanOutOfMemory(run, env)) return true;
   const bool stopped = RunChecks_DecodeDamaged(run->coder, run->arith, env) ||
                        RunChecks_OverBudget(run->coder, LZPo12_BytesReserved(run->lzp), env);
   if (stopped) Release(run);
@@ -117,10 +128,10 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
   LZPRun run;
   run.report = env.report;
   ArithStream stream;
-  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return 0;
+  if (!ArithStream_OpenEncoder(&stream, out, outCapacity, env.report)) return RunChecks_SetUpFailed(env);
   run.bitio = stream.bitio;
   run.arith = stream.arith;
-  if (!StartModels(&run, init, data, env.weights, "\nPPM Allocation failed!!\n\n")) return 0;
+  if (!StartModels(&run, init, data, env.weights, "\nPPM Allocation failed!!\n\n")) return RunChecks_SetUpFailed(env);
 
   const uint8_t* end = data + n;
   uint32_t pos = 0;
@@ -134,7 +145,12 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
       pos += 1;
     }
     if (pos - last < kProgressStep) continue;
-    Report_Progress(run.report, pos, n);
+    if (RunChecks_Cancelled(pos, n, env)) {
+      Release(&run);
+      return 0;
+    }
+    // A model out of memory makes the caller store the data, and say why.
+    if (RanOutOfMemory(&run, env)) return n + 1;
     if (!CoderStillSound(&run)) return 0;
     last = pos;
     // A model that outgrew its budget makes the caller store the data, and says so.
@@ -149,6 +165,7 @@ uint32_t LZPcoder_EncodeArray(const uint8_t* data, uint8_t* out, uint64_t outCap
       break;
     }
   }
+  if (RanOutOfMemory(&run, env)) return n + 1;
 
   if (!FinishCoder(&run)) return 0;
   FastArithEncodeDone(run.arith);
@@ -175,10 +192,10 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
   run.report = env.report;
   // The bit reader gives zero bits past the capacity, so a damaged stream cannot read out.
   ArithStream stream;
-  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return 0;
+  if (!ArithStream_OpenDecoder(&stream, coded, codedCapacity, env.report)) return RunChecks_SetUpFailed(env);
   run.bitio = stream.bitio;
   run.arith = stream.arith;
-  if (!StartModels(&run, init, out, env.weights, "\nPPM_Allocation failed!!\n\n")) return 0;
+  if (!StartModels(&run, init, out, env.weights, "\nPPM_Allocation failed!!\n\n")) return RunChecks_SetUpFailed(env);
 
   const uint8_t* end = out + n;
   uint32_t pos = 0;
@@ -205,7 +222,10 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
     }
     if (length != 0) matchEnd.Expect(run.lzp->matchFollow, pos);
     if (pos - last < kProgressStep) continue;
-    Report_Progress(run.report, pos, n);
+    if (RunChecks_Cancelled(pos, n, env)) {
+      Release(&run);
+      return 0;
+    }
     // A damaged stream ends a strict decode before the internal-error pause.
     if (DecodeStopped(&run, env)) return 0;
     if (!CoderStillSound(&run)) return 0;
@@ -224,3 +244,5 @@ int LZPcoder_DecodeArray(uint8_t* out, const uint8_t* coded, uint64_t codedCapac
   Release(&run);
   return 1;
 }
+
+}  // namespace yurn

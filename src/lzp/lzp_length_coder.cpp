@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kFirstChunk = 256;
@@ -81,3 +83,5 @@ uint32_t LZPo12_DecodeExtra(FastArith* arith, uint32_t limit) {
     if (b < kLastChunk) b *= 2;
   }
 }
+
+}  // namespace yurn

@@ -8,6 +8,8 @@
 #include "coding/fast_arith.h"
 #include "lzp/lzp_o12.h"
 
+namespace yurn {
+
 constexpr uint16_t kLZPNoMatchStart = 1001;
 constexpr uint16_t kLZPTotalStart = 1002;
 constexpr uint16_t kLZPTotalIncrement = 20;
@@ -23,3 +25,5 @@ uint32_t LZPo12_DecodeLength(LZPo12* state, uint32_t index, uint32_t limit);
 void LZPo12_EncodeExtra(FastArith* arith, uint32_t v);
 // Returns v, or a value above limit as soon as the chunks read so far exceed it.
 uint32_t LZPo12_DecodeExtra(FastArith* arith, uint32_t limit);
+
+}  // namespace yurn

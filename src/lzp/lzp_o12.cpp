@@ -6,6 +6,8 @@
 #include "support/alloc.h"
 #include "support/history_pad.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kInitialIndexSlots = 1024;
@@ -102,6 +104,11 @@ uint64_t LZPo12_BytesReserved(const LZPo12* state) {
   if (state == nullptr) return 0;
   return sizeof(LZPo12) + MemPool_BytesReserved(state->contextPool) + MemPool_BytesReserved(state->bucketPool) +
          HandleIndex_BytesReserved(&state->bucketIndex) + HandleIndex_BytesReserved(&state->contextIndex);
+}
+
+bool LZPo12_OutOfMemory(const LZPo12* state) {
+  return state->errorCode == kLZPErrorAllocation || state->contextPool->allocationFailed ||
+         state->bucketPool->allocationFailed || state->bucketIndex.growthFailed || state->contextIndex.growthFailed;
 }
 
 void LZPo12_Free(LZPo12* state, const ReportSink* report) {
@@ -223,3 +230,5 @@ uint32_t LZPo12_DecodeAt(LZPo12* state, uint8_t* p, const uint8_t* end) {
   }
   return length;
 }
+
+}  // namespace yurn

@@ -11,6 +11,8 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 constexpr uint32_t kLZPHashHeads = 65536;
 constexpr uint32_t kLZPLengthModels = 32;
 constexpr uint32_t kLZPMinMatch = 64;
@@ -62,6 +64,9 @@ struct LZPo12 {
 LZPo12* LZPo12_Init(FastArith* arith);
 // Bytes of the state, its pools and indexes, for the memory budget.
 uint64_t LZPo12_BytesReserved(const LZPo12* state);
+// True once a record, a pool block or an index of the state could not get memory: the two sides
+// of a run stay in step only while they succeed in the same allocations.
+bool LZPo12_OutOfMemory(const LZPo12* state);
 // Reports the statistics when any known context was visited while encoding (the per-group
 // miss rates as table text, the rest as status text); null is ignored.
 void LZPo12_Free(LZPo12* state, const ReportSink* report);
@@ -94,3 +99,5 @@ uint32_t LZPo12_EncodeAt(LZPo12* state, const uint8_t* p, const uint8_t* end);
 // The decoder's step: when 0 < L <= end - p the L predicted bytes are written at p. A result
 // above end - p comes only from a damaged stream; nothing is written then.
 uint32_t LZPo12_DecodeAt(LZPo12* state, uint8_t* p, const uint8_t* end);
+
+}  // namespace yurn

@@ -3,6 +3,8 @@
 #include "match/match_model_impl.h"
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 inline uint32_t SlotOf(uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kMatchMemoBits); }
@@ -86,3 +88,5 @@ uint32_t MatchCommonLengths_Capped(MatchCommonLengths* lengths, uint32_t older, 
   // The memory by older position holds exact lengths only; a capped one stays out of it.
   return UpTo(lengths, older, newer, 0, limit);
 }
+
+}  // namespace yurn

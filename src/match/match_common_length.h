@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 // The histories before newer - distance and newer agree for `agreeing` bytes; `exact` when
 // that is their whole common length (otherwise at least that much).
 struct MatchDiagonal {
@@ -39,3 +41,5 @@ uint32_t MatchCommonLengths_Exact(MatchCommonLengths* lengths, uint32_t older, u
                                   uint32_t limit);
 // min(common length, limit) of the histories before the offsets older < newer, for any limit.
 uint32_t MatchCommonLengths_Capped(MatchCommonLengths* lengths, uint32_t older, uint32_t newer, uint32_t limit);
+
+}  // namespace yurn

@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kContextBytes = 12;
@@ -146,3 +148,5 @@ void MatchContextSlots_PrefetchNext(const MatchContextSlots* slots, const uint8_
   std::memcpy(&recent, p - 4, 4);
   __builtin_prefetch(&slots->words[LineOf(LineHash(older, recent >> 8), slots->bits)]);
 }
+
+}  // namespace yurn

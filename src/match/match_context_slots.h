@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 struct MatchContextSlots {
   void* block;            // the allocation, of which `words` is the line-aligned part
   uint32_t* words;        // 0 = empty slot
@@ -37,3 +39,5 @@ MatchContextSlot MatchContextSlots_Find(const MatchContextSlots* slots, const ui
 void MatchContextSlots_Set(MatchContextSlots* slots, const MatchContextSlot& slot, uint32_t pos);
 // Asks the memory system for the line where the probes for the context of p + 1 start.
 void MatchContextSlots_PrefetchNext(const MatchContextSlots* slots, const uint8_t* p);
+
+}  // namespace yurn

@@ -5,6 +5,8 @@
 #include "support/alloc.h"
 #include "support/history_pad.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kMatchOrder = 9;
@@ -222,3 +224,5 @@ uint64_t MatchModel_BytesReserved(const MatchModel* model) {
   if (impl->fast != nullptr) bytes += MatchFastSearch_BytesReserved(impl->fast);
   return bytes;
 }
+
+}  // namespace yurn

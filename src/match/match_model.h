@@ -11,6 +11,8 @@
 #include "ppm/escape_estimator.h"
 #include "ppm/exclusion_set.h"
 
+namespace yurn {
+
 constexpr uint32_t kMatchMaxLen = 99999;
 constexpr uint32_t kMatchWrongPenalty = 10;
 
@@ -45,6 +47,11 @@ int MatchModel_Decode(MatchModel* model, uint32_t* symbol, const uint8_t* p, Exc
 // likely coded by the prediction as well. Only a hint for the order in which work is done.
 inline bool MatchModel_CodedLast(const MatchModel* model) { return model->codedLast; }
 
+// Bytes held by the model's pools and tables, for memory reports and budgets.
+uint64_t MatchModel_BytesReserved(const MatchModel* model);
+
 // Inspection of an entry chosen by MatchModel_Find, for tests and reports.
 uint32_t MatchModel_EntryMinLen(const MatchModel* model, uint32_t entry);
 uint32_t MatchModel_EntryHits(const MatchModel* model, uint32_t entry);
+
+}  // namespace yurn

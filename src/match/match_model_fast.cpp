@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kSkipMark = 0x80000000u;  // in a state's oldest-entry word: failed, skip to the state below the mark
@@ -422,3 +424,5 @@ void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, Poo
   UnlinkRelisted(fast, impl, entry);
   LinkRelisted(fast, impl, entry);
 }
+
+}  // namespace yurn

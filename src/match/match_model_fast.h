@@ -14,6 +14,8 @@
 #include "match/match_suffix_automaton.h"
 #include "match/match_window_index.h"
 
+namespace yurn {
+
 struct MatchFastSearch {
   const uint8_t* bufferStart;
   SuffixAutomaton* sam;
@@ -51,3 +53,5 @@ void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, 
 // below the length the prediction was made at).
 void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry, bool wrapped);
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast);
+
+}  // namespace yurn

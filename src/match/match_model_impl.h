@@ -15,6 +15,8 @@
 #include "support/keyed_words.h"
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 constexpr uint32_t kMatchContextBytes = 12;
 // minLen is stored modulo 65536: below this length only the oldest entry of a subtree of
 // the reversed-prefix tree can be eligible; at or above it every entry is.
@@ -117,9 +119,9 @@ MatchFound MatchModel_FindFull(MatchModel* model, const uint8_t* p);
 // (UINT32_MAX: keep the plain walk for good).
 void MatchModel_SwitchAfter(MatchModel* model, uint32_t lookups);
 bool MatchModel_UsesFastSearch(const MatchModel* model);
-// Bytes held by the model's pools and tables, for memory reports.
-uint64_t MatchModel_BytesReserved(const MatchModel* model);
 
 // The plain walk; returns false (nothing inserted) when its work would pass `workLimit`.
 bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const uint8_t* p, uint64_t workLimit,
                          int32_t* errorCode, MatchFound* found);
+
+}  // namespace yurn

@@ -2,6 +2,8 @@
 
 #include "match/match_model_impl.h"
 
+namespace yurn {
+
 namespace {
 
 // Bytes that agree going backwards from a and b, at most `count`.
@@ -74,3 +76,5 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
   MatchContextSlots_Set(&impl->contexts, slot, fresh);
   return true;
 }
+
+}  // namespace yurn

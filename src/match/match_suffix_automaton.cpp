@@ -7,6 +7,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 // Lists longer than this are searched by the library's byte search.
@@ -433,3 +435,5 @@ SamHandle SamTracker_Follow(const SamTracker* tracker, const SuffixAutomaton* sa
   const SamHandle up = Sam_Link(sam, t);
   return Sam_Len(sam, up) >= tracker->depth ? up : t;
 }
+
+}  // namespace yurn

@@ -11,6 +11,8 @@
 #include "support/chunked_array.h"
 #include "support/handle_index.h"
 
+namespace yurn {
+
 // 0 = none; the leaf of prefix i is i + 1 (the root is 1); node k is kSamNodeBase + k.
 using SamHandle = uint32_t;
 constexpr SamHandle kSamNodeBase = 1u << 30;
@@ -178,3 +180,5 @@ inline void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, 
   }
   tracker->state = SamTracker_Follow(tracker, sam, byte);
 }
+
+}  // namespace yurn

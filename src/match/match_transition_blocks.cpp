@@ -1,5 +1,7 @@
 #include "match/match_transition_blocks.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kBytesPerPoolBlock = 1u << 15;
@@ -43,3 +45,5 @@ uint64_t SamBlocks_BytesReserved(const SamTransitionBlocks* blocks) {
     if (pool != nullptr) bytes += MemPool_BytesReserved(pool);
   return bytes;
 }
+
+}  // namespace yurn

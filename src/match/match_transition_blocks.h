@@ -8,6 +8,8 @@
 
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 constexpr uint32_t kSamBlockClasses = 15;
 
 struct SamTransitionBlocks {
@@ -36,3 +38,5 @@ inline uint32_t* SamBlocks_Targets(const SamTransitionBlocks* blocks, uint32_t b
 inline uint8_t* SamBlocks_Labels(const SamTransitionBlocks* blocks, uint32_t blockClass, PoolHandle block) {
   return reinterpret_cast<uint8_t*>(SamBlocks_Targets(blocks, blockClass, block) + SamBlocks_Slots(blockClass));
 }
+
+}  // namespace yurn

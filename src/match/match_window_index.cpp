@@ -1,5 +1,7 @@
 #include "match/match_window_index.h"
 
+namespace yurn {
+
 
 namespace {
 
@@ -136,3 +138,5 @@ PoolHandle MatchWindowIndex_Head(const MatchWindowIndex* index, uint32_t windowC
   const PoolHandle* head = KeyedWords_Find(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
   return head == nullptr ? 0 : *head;
 }
+
+}  // namespace yurn

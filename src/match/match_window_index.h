@@ -15,6 +15,8 @@
 #include "support/keyed_words.h"
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 constexpr uint32_t kWindowClasses = 13;
 
 struct WindowNode {
@@ -105,3 +107,4 @@ void MatchWindowIndex_Walk(const MatchWindowIndex* index, PoolHandle head, Visit
   }
 }
 
+}  // namespace yurn

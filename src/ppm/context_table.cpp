@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kErrorNoSymbol = 3;
@@ -251,6 +253,8 @@ uint64_t ContextPools_BytesReserved(const ContextPools* pools) {
   return SymbolArrays_BytesReserved(&pools->arrays);
 }
 
+bool ContextPools_AllocationFailed(const ContextPools* pools) { return SymbolArrays_AllocationFailed(&pools->arrays); }
+
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
                                   EscapeEstimator* estimator) {
   auto* table = static_cast<ContextTable*>(AllocClear(sizeof(ContextTable), kAllocClearFlag));
@@ -281,6 +285,10 @@ uint64_t ContextTable_BytesReserved(const ContextTable* table) {
   if (table == nullptr) return 0;
   return sizeof(ContextTable) + MemPool_BytesReserved(table->contextPool) +
          HandleIndex_BytesReserved(&table->contextIndex);
+}
+
+bool ContextTable_AllocationFailed(const ContextTable* table) {
+  return table->contextPool->allocationFailed || table->contextIndex.growthFailed;
 }
 
 int ContextTable_Encode(ContextTable* table, uint32_t symbol, uint32_t firstKey, uint32_t secondKey,
@@ -470,3 +478,5 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
                                      uint32_t hash) {
   return FindHashed(table, firstKey, secondKey, hash);
 }
+
+}  // namespace yurn

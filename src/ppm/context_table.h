@@ -16,6 +16,8 @@
 #include "support/mem_pool.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 constexpr uint32_t kInlineSymbols = 2;
 
 struct SymbolArrayRef {
@@ -73,6 +75,8 @@ ContextPools* ContextPools_Create();
 void ContextPools_Free(ContextPools* pools);
 // Bytes of the symbol arrays of all tables that share the pools.
 uint64_t ContextPools_BytesReserved(const ContextPools* pools);
+// True once the symbol arrays could not get memory they asked for.
+bool ContextPools_AllocationFailed(const ContextPools* pools);
 
 ContextTable* ContextTable_Create(FastArith* coder, int32_t limit, ContextPools* pools, int32_t order,
                                   EscapeEstimator* estimator);
@@ -98,6 +102,9 @@ const ContextNode* ContextTable_Find(const ContextTable* table, uint32_t firstKe
 // Bytes of the table head, its context records and its index (the symbol arrays are counted
 // with the pools).
 uint64_t ContextTable_BytesReserved(const ContextTable* table);
+// True once the table's records or its index could not get memory they asked for, whatever
+// error code the table holds since.
+bool ContextTable_AllocationFailed(const ContextTable* table);
 
 inline uint32_t ContextTable_Hash(uint32_t firstKey, uint32_t secondKey) { return HandleIndex_Hash(firstKey, secondKey); }
 
@@ -128,3 +135,5 @@ inline SymbolCount* ContextTable_Symbols(const ContextTable* table, ContextNode*
 inline const SymbolCount* ContextTable_Symbols(const ContextTable* table, const ContextNode* context) {
   return ContextTable_Symbols(table, const_cast<ContextNode*>(context));
 }
+
+}  // namespace yurn

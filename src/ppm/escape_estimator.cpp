@@ -6,6 +6,8 @@
 #include "support/alloc.h"
 #include "support/ilog2.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kTableBits[kSeeTables] = {7, 15, 16};
@@ -191,3 +193,5 @@ int EscapeEstimator_Decode(EscapeEstimator* estimator, const EscapeSituation& si
   if (index.used) Learn(estimator, index, escape);
   return escape ? kEscape : kNoEscape;
 }
+
+}  // namespace yurn

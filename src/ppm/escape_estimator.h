@@ -7,6 +7,8 @@
 
 #include "coding/fast_arith.h"
 
+namespace yurn {
+
 constexpr int kSeeTables = 3;
 
 // One entry's counts and the two values an estimate takes from them, kept beside the counts
@@ -61,3 +63,5 @@ EscapeEstimate EscapeEstimator_Estimate(const EscapeEstimator* estimator, const 
 void EscapeEstimator_Encode(EscapeEstimator* estimator, bool escape, const EscapeSituation& situation);
 // Returns kEscape (-1) or kNoEscape (0).
 int EscapeEstimator_Decode(EscapeEstimator* estimator, const EscapeSituation& situation);
+
+}  // namespace yurn

@@ -2,6 +2,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 ExclusionSet* ExclusionSet_Create(int32_t alphabetSize) {
   auto* set = static_cast<ExclusionSet*>(AllocClear(sizeof(ExclusionSet), kAllocClearFlag));
   if (set == nullptr) return nullptr;
@@ -28,3 +30,5 @@ void ExclusionSet_Reset(ExclusionSet* set) {
   set->stamp = 1;
   set->empty = true;
 }
+
+}  // namespace yurn

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 struct ExclusionSet {
   int32_t size;       // alphabet size (256 in every use)
   int32_t stamp;      // mark of the current symbol, 1..255
@@ -31,3 +33,5 @@ inline bool ExclusionSet_IsEmpty(const ExclusionSet* set) { return set->empty; }
 inline int ExclusionSet_Contains(const ExclusionSet* set, uint32_t symbol) {
   return set->entries[symbol] == set->stamp ? 1 : 0;
 }
+
+}  // namespace yurn

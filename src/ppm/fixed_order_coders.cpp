@@ -1,5 +1,7 @@
 #include "ppm/fixed_order_coders.h"
 
+namespace yurn {
+
 namespace {
 
 // The models of one coder below the match model, highest order first.
@@ -124,3 +126,5 @@ uint32_t FixedOrder_Decode7(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, con
 uint32_t FixedOrder_Decode8(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
   return DecodeChain(coder, kChains[8], cntx1, cntx2, pos);
 }
+
+}  // namespace yurn

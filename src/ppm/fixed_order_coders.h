@@ -7,6 +7,8 @@
 
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 void FixedOrder_Encode0(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
 void FixedOrder_Encode1(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
 void FixedOrder_Encode2(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
@@ -26,3 +28,5 @@ uint32_t FixedOrder_Decode5(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, con
 uint32_t FixedOrder_Decode6(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
 uint32_t FixedOrder_Decode7(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
 uint32_t FixedOrder_Decode8(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos);
+
+}  // namespace yurn

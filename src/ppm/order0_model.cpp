@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kOrder0Limit = 8000;
@@ -162,3 +164,5 @@ uint32_t Order0Model_Decode(Order0Model* model, ExclusionSet* exclusion) {
   CountEvent(model);
   return symbol;
 }
+
+}  // namespace yurn

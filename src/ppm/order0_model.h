@@ -7,6 +7,8 @@
 #include "coding/fast_arith.h"
 #include "ppm/exclusion_set.h"
 
+namespace yurn {
+
 struct Order0Model {
   FastArith* coder;       // not owned
   int32_t numSymbols;     // alphabet size (256)
@@ -21,3 +23,5 @@ Order0Model* Order0Model_Create(FastArith* coder, int32_t numSymbols);
 void Order0Model_Free(Order0Model* model);
 void Order0Model_Encode(Order0Model* model, uint32_t symbol, ExclusionSet* exclusion);
 uint32_t Order0Model_Decode(Order0Model* model, ExclusionSet* exclusion);
+
+}  // namespace yurn

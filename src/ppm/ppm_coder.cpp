@@ -2,9 +2,11 @@
 
 #include <initializer_list>
 
-#include "match/match_model_impl.h"
+#include "match/match_model.h"
 #include "support/alloc.h"
 #include "support/mem_pool.h"
+
+namespace yurn {
 
 PPMcoder* PPMcoder_Create(FastArith* coder, int32_t alphabetSize, int32_t lruFlag, const uint8_t* historyStart) {
   auto* ppm = static_cast<PPMcoder*>(AllocClear(sizeof(PPMcoder), kAllocClearFlag));
@@ -80,6 +82,15 @@ uint64_t PPMcoder_BytesReserved(const PPMcoder* coder) {
   return bytes;
 }
 
+int PPMcoder_OutOfMemory(const PPMcoder* coder) {
+  if (ContextPools_AllocationFailed(coder->pools)) return 1;
+  for (int n = 1; n <= kMaxOrder; ++n) {
+    if (coder->tables[n] != nullptr && ContextTable_AllocationFailed(coder->tables[n])) return 1;
+  }
+  // The match model's one error code is that of a failed allocation.
+  return coder->match != nullptr && coder->match->errorCode == kPoolErrorCode ? 1 : 0;
+}
+
 int PPMcoder_Finish(PPMcoder* coder) {
   const int checked = PPMcoder_CheckErrors(coder);
   const int sound = PPMcoder_AllComponentsSound(coder);
@@ -125,3 +136,5 @@ int PPMcoder_InitCoder5(PPMcoder* coder) { return InitComponents(coder, {1, 2, 3
 int PPMcoder_InitCoder6(PPMcoder* coder) { return InitComponents(coder, {1, 2}, false); }
 int PPMcoder_InitCoder7(PPMcoder* coder) { return InitComponents(coder, {1}, false); }
 int PPMcoder_InitCoder8(PPMcoder*) { return 1; }
+
+}  // namespace yurn

@@ -14,6 +14,8 @@
 #include "ppm/order0_model.h"
 #include "support/report_sink.h"
 
+namespace yurn {
+
 constexpr int kMaxOrder = 8;
 // The chain of orders that coder 0, the LOE coders and preconditioning walk, highest first;
 // orders 7 and 6 are not in it.
@@ -52,6 +54,9 @@ struct PPMcoder {
 struct RunVerdict {
   const char* damage = nullptr;  // decoding: why the stream is damaged
   bool overBudget = false;       // the model outgrew the memory budget
+  bool outOfMemory = false;      // an allocation of the model failed: the run ended there
+  uint64_t modelBytes = 0;       // with outOfMemory: what the model held when it ended
+  bool cancelled = false;        // the report's progress asked the run to stop
 };
 
 // What a coding run takes from its caller beyond the data and the coder: where its messages
@@ -86,6 +91,9 @@ int PPMcoder_CheckErrors(PPMcoder* coder);
 int PPMcoder_AllComponentsSound(const PPMcoder* coder);
 // Bytes that the model's components and pools reserve, for the memory budget.
 uint64_t PPMcoder_BytesReserved(const PPMcoder* coder);
+// 1 once any component could not get memory it asked for (a pool, an index, the match model's
+// structures), whatever error codes followed; a stream coded after that is not the format's.
+int PPMcoder_OutOfMemory(const PPMcoder* coder);
 // CheckErrors and AllComponentsSound, then Free; returns 1 only when both passed.
 int PPMcoder_Finish(PPMcoder* coder);
 void PPMcoder_Precondition(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2);
@@ -108,3 +116,5 @@ inline uint32_t ContextFirstKey(int order, uint32_t cntx1) {
 inline uint32_t ContextSecondKey(int order, uint32_t cntx2) {
   return order <= 4 ? 0 : order == 8 ? cntx2 : cntx2 & ((1u << (8 * (order - 4))) - 1);
 }
+
+}  // namespace yurn

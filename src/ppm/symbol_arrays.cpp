@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace yurn {
+
 namespace {
 
 // Each class is about 1.5 times the one before, so an array is at most a third empty.
@@ -60,3 +62,12 @@ uint64_t SymbolArrays_BytesReserved(const SymbolArrays* arrays) {
   for (const MemPool* pool : arrays->classes) bytes += MemPool_BytesReserved(pool);
   return bytes;
 }
+
+bool SymbolArrays_AllocationFailed(const SymbolArrays* arrays) {
+  for (const MemPool* pool : arrays->classes) {
+    if (pool->allocationFailed) return true;
+  }
+  return false;
+}
+
+}  // namespace yurn

@@ -8,6 +8,8 @@
 
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 struct SymbolCount {
   uint16_t count;
   uint16_t symbol;
@@ -29,6 +31,8 @@ uint32_t SymbolArrays_ClassFor(uint32_t numSymbols);
 bool SymbolArrays_Init(SymbolArrays* arrays, BlockSlabs* source);
 void SymbolArrays_Destroy(SymbolArrays* arrays);
 uint64_t SymbolArrays_BytesReserved(const SymbolArrays* arrays);
+// True once a pool of any class could not get the memory it asked for.
+bool SymbolArrays_AllocationFailed(const SymbolArrays* arrays);
 
 // A fresh or reused array of the class, or kNoItem when its pool cannot grow.
 inline PoolHandle SymbolArrays_Alloc(SymbolArrays* arrays, uint32_t sizeClass) {
@@ -41,3 +45,5 @@ inline int SymbolArrays_Free(SymbolArrays* arrays, uint32_t sizeClass, PoolHandl
 inline SymbolCount* SymbolArrays_At(const SymbolArrays* arrays, uint32_t sizeClass, PoolHandle array) {
   return static_cast<SymbolCount*>(MemPool_At(arrays->classes[sizeClass], array));
 }
+
+}  // namespace yurn

@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 inline int32_t LowBit(int32_t i) { return i & -i; }
@@ -172,3 +174,5 @@ int32_t FenwickCoder_Decode(FenwickCoder* coder) {
   }
   return s;
 }
+
+}  // namespace yurn

@@ -9,6 +9,8 @@
 
 #include "coding/fast_arith.h"
 
+namespace yurn {
+
 struct FenwickStats {
   FastArith* arith;     // not owned
   int32_t size;         // smallest power of two >= alphabet size + 1
@@ -48,3 +50,5 @@ FenwickCoder* FenwickCoder_Create(FastArith* arith, int32_t alphabetSize);
 void FenwickCoder_Free(FenwickCoder* coder);
 void FenwickCoder_Encode(FenwickCoder* coder, int32_t s);
 int32_t FenwickCoder_Decode(FenwickCoder* coder);
+
+}  // namespace yurn

@@ -8,6 +8,8 @@
 #include "coding/fast_arith.h"
 #include "runtrans/fenwick_model.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kNoByte = -1;  // prev before the first byte and after a run: equals no byte
@@ -195,3 +197,5 @@ int UnRunTransform(uint8_t* destination, uint32_t originalLength, const uint8_t*
   }
   return 1;
 }
+
+}  // namespace yurn

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 constexpr uint32_t kRunThreshold = 11;     // equal bytes kept as literals before run mode
 constexpr int32_t kRunSymbols = 65;        // run-length alphabet
 constexpr int32_t kRunContinue = 64;       // symbol: 64 more repeats, another symbol follows
@@ -30,3 +32,5 @@ int RunTransform(const uint8_t* source, uint32_t length, uint8_t* literals, uint
 // out, literals left over, or packed run data that is not exactly the encoder's full ending.
 int UnRunTransform(uint8_t* destination, uint32_t originalLength, const uint8_t* literals, uint32_t literalCount,
                    const uint8_t* packedRunData, uint32_t packedSize, const char** damage);
+
+}  // namespace yurn

@@ -5,6 +5,8 @@
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+
+namespace yurn {
 #endif
 
 namespace {
@@ -56,3 +58,5 @@ void ClearBytes(void* destination, size_t count) {
 }
 
 void ClearWords(void* destination, size_t wordCount) { ClearBytes(destination, wordCount * 4); }
+
+}  // namespace yurn

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace yurn {
+
 constexpr uint32_t kAllocClearFlag = 1;  // bit 0: clear the block to zero
 
 constexpr size_t kHugePageBytes = size_t{1} << 21;
@@ -22,3 +24,5 @@ void CopyBytes(void* destination, const void* source, size_t count);
 void CopyWords(void* destination, const void* source, size_t wordCount);
 void ClearBytes(void* destination, size_t count);
 void ClearWords(void* destination, size_t wordCount);
+
+}  // namespace yurn

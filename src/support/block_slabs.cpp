@@ -2,6 +2,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 bool Hold(BlockSlabs* slabs, void* block) {
@@ -60,3 +62,5 @@ void BlockSlabs_Release(BlockSlabs* slabs) {
   FreeMem(slabs->held);
   *slabs = BlockSlabs{};
 }
+
+}  // namespace yurn

@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace yurn {
+
 constexpr uint64_t kSlabbedFromBytes = uint64_t{16} << 20;
 constexpr size_t kLargestSlabBytes = size_t{16} << 20;
 
@@ -24,3 +26,5 @@ struct BlockSlabs {
 // An uncleared block of `size` bytes (a multiple of 4), or null when memory ran out.
 void* BlockSlabs_Take(BlockSlabs* slabs, size_t size);
 void BlockSlabs_Release(BlockSlabs* slabs);
+
+}  // namespace yurn

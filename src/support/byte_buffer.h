@@ -8,6 +8,8 @@
 
 #include "support/history_pad.h"
 
+namespace yurn {
+
 struct FreeBytes {
   void operator()(uint8_t* bytes) const { std::free(bytes); }
 };
@@ -26,3 +28,5 @@ inline ByteBuffer DataBuffer(uint32_t n) {
   if (buffer != nullptr) FillHistoryPad(buffer.get());
   return buffer;
 }
+
+}  // namespace yurn

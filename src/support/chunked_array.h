@@ -9,6 +9,8 @@
 #include "support/alloc.h"
 #include "support/block_slabs.h"
 
+namespace yurn {
+
 constexpr uint32_t kChunkShift = 12;
 constexpr uint32_t kChunkItems = 1u << kChunkShift;
 
@@ -66,3 +68,5 @@ template <class T>
 uint64_t ChunkedArray_BytesReserved(const ChunkedArray<T>* array) {
   return (static_cast<uint64_t>(array->chunkCount) << kChunkShift) * sizeof(T) + sizeof(T*) * array->chunkCap;
 }
+
+}  // namespace yurn

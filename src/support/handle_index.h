@@ -8,10 +8,13 @@
 
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 struct HandleIndex {
   PoolHandle* slots;  // kNoItem = empty
   uint32_t mask;      // capacity - 1, capacity a power of two
   uint32_t count;
+  bool growthFailed;  // once the slots of a growth could not be had: the index fills up instead
 };
 
 // A well-mixed 32-bit hash of two key words.
@@ -37,12 +40,15 @@ inline PoolHandle HandleIndex_Find(const HandleIndex* index, uint32_t hash, Matc
   }
 }
 
-// Grows to twice the capacity; hashOf gives the hash of
-// a stored handle. Returns false (index unchanged) when the new slots cannot be allocated.
+// Grows to twice the capacity; hashOf gives the hash of a stored handle. Returns false (index
+// unchanged but for growthFailed) when the new slots cannot be allocated.
 template <class HashOf>
 bool HandleIndex_Grow(HandleIndex* index, HashOf hashOf) {
   HandleIndex grown;
-  if (!HandleIndex_Init(&grown, 2 * (index->mask + 1))) return false;
+  if (!HandleIndex_Init(&grown, 2 * (index->mask + 1))) {
+    index->growthFailed = true;
+    return false;
+  }
   for (uint32_t i = 0; i <= index->mask; ++i) {
     const PoolHandle h = index->slots[i];
     if (h == kNoItem) continue;
@@ -51,6 +57,7 @@ bool HandleIndex_Grow(HandleIndex* index, HashOf hashOf) {
     grown.slots[j] = h;
   }
   grown.count = index->count;
+  grown.growthFailed = index->growthFailed;
   HandleIndex_Free(index);
   *index = grown;
   return true;
@@ -71,3 +78,5 @@ inline void HandleIndex_Insert(HandleIndex* index, uint32_t hash, PoolHandle han
   index->slots[i] = handle;
   index->count++;
 }
+
+}  // namespace yurn

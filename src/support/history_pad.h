@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace yurn {
+
 constexpr uint32_t kHistoryPad = 1781;
 constexpr uint32_t kDataSpare = 10000;  // spare bytes behind the data
 
@@ -27,3 +29,5 @@ inline uint32_t ContextWord(const uint8_t* p) {
 }
 inline uint32_t Cntx1Of(const uint8_t* p) { return ContextWord(p); }
 inline uint32_t Cntx2Of(const uint8_t* p) { return ContextWord(p - 4); }
+
+}  // namespace yurn

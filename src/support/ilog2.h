@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+namespace yurn {
+
 namespace ilog2_detail {
 
 using ByteTable = std::array<uint8_t, 256>;
@@ -42,3 +44,5 @@ constexpr uint32_t ByByte(const ByteTable& table, uint32_t x) {
 
 constexpr uint32_t ILog2Floor(uint32_t x) { return ilog2_detail::ByByte(ilog2_detail::log2FloorTable, x); }
 constexpr uint32_t ILog2Round(uint32_t x) { return ilog2_detail::ByByte(ilog2_detail::log2RoundTable, x); }
+
+}  // namespace yurn

@@ -2,6 +2,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr uint32_t kFirstBits = 10;
@@ -71,3 +73,5 @@ void KeyedWords_Free(KeyedWords* table) {
 uint64_t KeyedWords_BytesReserved(const KeyedWords* table) {
   return table->bits == 0 ? 0 : (uint64_t{sizeof(uint64_t) + sizeof(uint32_t)} << table->bits);
 }
+
+}  // namespace yurn

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace yurn {
+
 struct KeyedWords {
   uint64_t* keys;     // 0 = free slot
   uint32_t* words;
@@ -18,3 +20,5 @@ uint32_t* KeyedWords_Find(const KeyedWords* table, uint64_t key);
 uint32_t* KeyedWords_Make(KeyedWords* table, uint64_t key);
 void KeyedWords_Free(KeyedWords* table);
 uint64_t KeyedWords_BytesReserved(const KeyedWords* table);
+
+}  // namespace yurn

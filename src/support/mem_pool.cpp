@@ -5,6 +5,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 constexpr int32_t kInitialFreeCap = 16;
@@ -62,7 +64,10 @@ PoolHandle MemPool_Alloc(MemPool* pool, bool growthAllowed) {
   if (pool->numBlocks == 0) return kNoItem;
   if (pool->carved == pool->numBlocks * ItemsPerBlock(pool)) {
     if (!growthAllowed || pool->carved > UINT32_MAX - ItemsPerBlock(pool) - 1) return kNoItem;
-    if (!AddBlock(pool)) return kNoItem;
+    if (!AddBlock(pool)) {
+      pool->allocationFailed = true;
+      return kNoItem;
+    }
   }
   const PoolHandle item = ++pool->carved;
   std::memset(MemPool_At(pool, item), 0, static_cast<uint32_t>(pool->itemSize));
@@ -74,7 +79,10 @@ int MemPool_Free(MemPool* pool, PoolHandle item) {
   if (pool->freeTop >= pool->freeCap) {
     const int32_t newCap = pool->freeCap * 2;
     auto* grown = static_cast<PoolHandle*>(std::malloc(sizeof(PoolHandle) * newCap));
-    if (grown == nullptr) return 0;
+    if (grown == nullptr) {
+      pool->allocationFailed = true;
+      return 0;
+    }
     CopyWords(grown, pool->freeStack, static_cast<size_t>(pool->freeCap));
     std::free(pool->freeStack);
     pool->freeStack = grown;
@@ -98,3 +106,5 @@ uint64_t MemPool_BytesReserved(const MemPool* pool) {
   return static_cast<uint64_t>(pool->numBlocks) * ItemsPerBlock(pool) * static_cast<uint32_t>(pool->itemSize) +
          static_cast<uint64_t>(pool->freeCap) * sizeof(PoolHandle);
 }
+
+}  // namespace yurn

@@ -10,6 +10,8 @@
 
 #include "support/block_slabs.h"
 
+namespace yurn {
+
 using PoolHandle = uint32_t;
 constexpr PoolHandle kNoItem = 0;
 constexpr uint32_t kPoolBlockItems = 1024;
@@ -31,14 +33,18 @@ struct MemPool {
   int32_t inUse;          // items handed out minus items returned
   BlockSlabs* source;     // where the blocks come from: `own`, or slabs shared with other pools
   BlockSlabs own;
+  bool allocationFailed;  // once a block, the block table or the free stack could not be had
 };
 
 // Returns null when memory runs out or the block sizes are not one power of two. The blocks come
 // from `source` when given (its owner releases them, after the pool), else from the pool's own.
 MemPool* MemPool_Create(int32_t itemSize, uint32_t firstItems, uint32_t growItems, BlockSlabs* source = nullptr);
-// An item fresh from a block is all zero bytes; a reused item keeps its old contents.
+// An item fresh from a block is all zero bytes; a reused item keeps its old contents. kNoItem
+// when no block could be added (allocationFailed is then set for good), growth is not allowed
+// or the handles are used up.
 PoolHandle MemPool_Alloc(MemPool* pool, bool growthAllowed);
-// Returns 1, or 0 (pool unchanged) when the free stack cannot grow.
+// Returns 1, or 0 when the free stack cannot grow (the item is not taken back and
+// allocationFailed is set for good).
 int MemPool_Free(MemPool* pool, PoolHandle item);
 void MemPool_Destroy(MemPool* pool);
 // Bytes of all blocks and the free stack, for memory reports.
@@ -68,3 +74,5 @@ inline T* MemPool_StandardItem(const MemPool* pool, PoolHandle item) {
   const uint32_t index = item - 1;
   return reinterpret_cast<T*>(pool->blocks[index / kPoolBlockItems]) + index % kPoolBlockItems;
 }
+
+}  // namespace yurn

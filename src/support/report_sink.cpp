@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+namespace yurn {
+
 namespace {
 
 using TextFn = void (*)(void* user, const char* text);
@@ -40,8 +42,8 @@ void Report_StatusF(const ReportSink* sink, const char* format, ...) {
 
 void Report_Line(const ReportSink* sink, const char* text) { Report_StatusF(sink, "%s\n", text); }
 
-void Report_Progress(const ReportSink* sink, uint64_t done, uint64_t total) {
-  if (sink != nullptr && sink->progress != nullptr) sink->progress(sink->user, done, total);
+bool Report_Progress(const ReportSink* sink, uint64_t done, uint64_t total) {
+  return sink == nullptr || sink->progress == nullptr || sink->progress(sink->user, done, total) == 0;
 }
 
 void Report_Table(const ReportSink* sink, const char* text) {
@@ -59,3 +61,5 @@ void Report_TableF(const ReportSink* sink, const char* format, ...) {
 void Report_Pause(const ReportSink* sink) {
   if (sink != nullptr && sink->pause != nullptr) sink->pause(sink->user);
 }
+
+}  // namespace yurn

@@ -9,6 +9,8 @@
 #include "support/handle_index.h"
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 using TaggedIndex = HandleIndex;
 
 template <class Matches>
@@ -29,12 +31,15 @@ inline void TaggedIndex_Place(TaggedIndex* index, uint32_t hash, PoolHandle hand
 
 // Doubles the capacity; hashOf gives the hash of a stored handle. askFor(handle) may ask for
 // what hashOf will read of it: it is called some slots ahead, so that those reads overlap.
-// False (index unchanged) when the new slots cannot be allocated.
+// False (index unchanged but for growthFailed) when the new slots cannot be allocated.
 template <class HashOf, class AskFor>
 bool TaggedIndex_Grow(TaggedIndex* index, HashOf hashOf, AskFor askFor) {
   constexpr uint32_t kAhead = 16;
   TaggedIndex grown;
-  if (!HandleIndex_Init(&grown, 2 * (index->mask + 1))) return false;
+  if (!HandleIndex_Init(&grown, 2 * (index->mask + 1))) {
+    index->growthFailed = true;
+    return false;
+  }
   for (uint32_t i = 0; i <= index->mask; ++i) {
     const uint32_t ahead = i + kAhead <= index->mask ? index->slots[i + kAhead] : 0;
     if (ahead != 0) askFor(ahead & index->mask);
@@ -44,6 +49,7 @@ bool TaggedIndex_Grow(TaggedIndex* index, HashOf hashOf, AskFor askFor) {
     TaggedIndex_Place(&grown, hashOf(h), h);
   }
   grown.count = index->count;
+  grown.growthFailed = index->growthFailed;
   HandleIndex_Free(index);
   *index = grown;
   return true;
@@ -67,3 +73,5 @@ inline void TaggedIndex_Insert(TaggedIndex* index, uint32_t hash, PoolHandle han
   TaggedIndex_Place(index, hash, handle);
   index->count++;
 }
+
+}  // namespace yurn

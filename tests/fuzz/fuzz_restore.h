@@ -17,8 +17,9 @@ constexpr uint64_t kLargestOutput = 1u << 20;
 constexpr uint64_t kModelBudget = 512u << 20;
 
 inline void Restore(const uint8_t* archive, size_t size, const unsigned char* precondition, size_t preconditionSize) {
-  struct yurn_archive_info info;
-  if (yurn_archive_info(archive, size, &info) == YURN_NOT_AN_ARCHIVE) return;
+  yurn_archive_info info;
+  yurn_archive_info_init(&info);
+  if (yurn_inspect(archive, size, &info) == YURN_NOT_AN_ARCHIVE) return;
   if (info.original_size > kLargestOutput) return;
   yurn_options options;
   yurn_options_init(&options);

@@ -7,6 +7,8 @@
 
 #include "support/report_sink.h"
 
+namespace yurn {
+
 class CapturedReport {
  public:
   CapturedReport() : sink_{OnStatus, OnProgress, OnTable, OnPause, this} {}
@@ -20,12 +22,15 @@ class CapturedReport {
 
  private:
   static void OnStatus(void* user, const char* text) { static_cast<CapturedReport*>(user)->status += text; }
-  static void OnProgress(void* user, uint64_t done, uint64_t total) {
+  static int OnProgress(void* user, uint64_t done, uint64_t total) {
     char line[48];
     std::snprintf(line, sizeof line, "%ld/%ld\r", static_cast<long>(done), static_cast<long>(total));
     static_cast<CapturedReport*>(user)->status += line;
+    return 0;
   }
   static void OnTable(void* user, const char* text) { static_cast<CapturedReport*>(user)->table += text; }
   static void OnPause(void* user) { static_cast<CapturedReport*>(user)->pauses++; }
   ReportSink sink_;
 };
+
+}  // namespace yurn

@@ -7,11 +7,14 @@
 
 #include "ppm/ppm_coder.h"
 
+namespace yurn {
+
 namespace console_env {
 
 inline void Status(void*, const char* text) { std::fputs(text, stderr); }
-inline void Progress(void*, uint64_t done, uint64_t total) {
+inline int Progress(void*, uint64_t done, uint64_t total) {
   std::fprintf(stderr, "%ld/%ld\r", static_cast<long>(done), static_cast<long>(total));
+  return 0;
 }
 inline void Table(void*, const char* text) { std::fputs(text, stdout); }
 inline void Pause(void*) { std::getchar(); }
@@ -21,3 +24,5 @@ inline const ReportSink kSink = {Status, Progress, Table, Pause, nullptr};
 }  // namespace console_env
 
 inline const CoderEnv kConsoleEnv = {&console_env::kSink, kDefaultScoreWeights};
+
+}  // namespace yurn

@@ -4,6 +4,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 uint32_t MatchLengthBackward(const uint8_t* bufferStart, const uint8_t* a, const uint8_t* b) {
   // The pairs further back are a - 13 / b - 13, a - 14 / b - 14, ...; a is the older position,
   // so its history reaches the pad start first. The pad's first byte may still be compared.
@@ -105,3 +107,5 @@ MatchLookup MatchModelReference_Find(MatchModelReference* model, const uint8_t* 
   node->entries = e;
   return found;
 }
+
+}  // namespace yurn

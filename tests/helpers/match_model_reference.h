@@ -9,6 +9,8 @@
 #include "match/match_model_impl.h"
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 constexpr uint32_t kMatchBuckets = 65536;
 inline uint32_t MatchBucket(uint32_t hash) { return (hash ^ (hash >> 16)) & 0xFFFF; }
 
@@ -55,3 +57,5 @@ inline MatchReferenceEntry* MatchModelReference_Entry(const MatchModelReference*
 // Match length of two positions a < b whose twelve preceding bytes are equal: 12 plus the
 // equal pairs further back, up to kMatchMaxLen, never reading before bufferStart.
 uint32_t MatchLengthBackward(const uint8_t* bufferStart, const uint8_t* a, const uint8_t* b);
+
+}  // namespace yurn

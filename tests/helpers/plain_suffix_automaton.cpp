@@ -2,6 +2,8 @@
 
 #include "support/alloc.h"
 
+namespace yurn {
+
 namespace {
 
 // A state's newest transitions are searched in its list; past this many, in the table too.
@@ -224,3 +226,4 @@ PlainSamExtension PlainSam_Extend(PlainSam* sam, uint32_t byte) {
   return step;
 }
 
+}  // namespace yurn

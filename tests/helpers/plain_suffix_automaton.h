@@ -7,6 +7,8 @@
 
 #include "support/mem_pool.h"
 
+namespace yurn {
+
 using PlainSamHandle = uint32_t;  // pool handle of a state; 0 = none
 
 struct PlainSamState {
@@ -54,3 +56,4 @@ inline PlainSamState* PlainSamAt(const PlainSam* sam, PlainSamHandle state) {
   return MemPool_Item<PlainSamState>(sam->states, state);
 }
 
+}  // namespace yurn

@@ -46,18 +46,19 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
   ScratchDir capture;
   const std::string outPath = capture / "stdout";
   const std::string errPath = capture / "stderr";
-  std::vector<std::string> argvText = {YURN_PROGRAM};
+  std::vector<std::string> argvText = {options.program.empty() ? std::string(YURN_PROGRAM) : options.program};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& text : argvText) argv.push_back(text.data());
   argv.push_back(nullptr);
 
+  const bool usesTerminal = options.stderrTerminal || options.stdinTerminal || options.stdoutTerminal;
   int terminal = -1;  // the pseudo-terminal's controlling side
   int terminalSide = -1;
-  if (options.stderrTerminal && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
+  if (usesTerminal && openpty(&terminal, &terminalSide, nullptr, nullptr, nullptr) != 0) {
     throw std::runtime_error("openpty failed");
   }
-  if (options.stderrTerminal) {
+  if (usesTerminal) {
     termios settings;
     tcgetattr(terminalSide, &settings);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);  // the text as written, line ends included
@@ -73,18 +74,18 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (options.stdinBytes) close(stdinPipe[1]);
-    if (options.stderrTerminal) close(terminal);
+    if (usesTerminal) close(terminal);
     if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(127);
     const char* inName = options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str();
-    const int in = options.stdinBytes ? stdinPipe[0] : open(inName, O_RDONLY);
-    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = options.stdinTerminal ? terminalSide : options.stdinBytes ? stdinPipe[0] : open(inName, O_RDONLY);
+    const int out = options.stdoutTerminal ? terminalSide : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = options.stderrTerminal ? terminalSide : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
     if (options.stdoutClosed) close(1);
-    if (options.addressSpaceLimit != 0) {
+    if (options.addressSpaceLimit != 0 && kAddressSpaceLimits) {
       const rlimit limit = {options.addressSpaceLimit, options.addressSpaceLimit};
       setrlimit(RLIMIT_AS, &limit);
     }
@@ -94,7 +95,7 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
 
   std::string terminalText;
   std::thread terminalReader;
-  if (options.stderrTerminal) {
+  if (usesTerminal) {
     close(terminalSide);
     // Reads until the program's side is closed by its exit (EIO on Linux).
     terminalReader = std::thread([fd = terminal, &terminalText] {
@@ -147,7 +148,8 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
       run.signal = WTERMSIG(status);
     }
   }
-  run.out = ReadBytes(outPath);
+  run.out = options.stdoutTerminal ? "" : ReadBytes(outPath);
   run.err = options.stderrTerminal ? terminalText : ReadBytes(errPath);
+  run.terminal = terminalText;
   return run;
 }

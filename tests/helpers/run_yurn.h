@@ -1,7 +1,8 @@
-// Test helpers that run the built yurn program and handle its files: a scratch directory
-// removed afterwards, whole-file reads and writes, and one run of the program with its exit
-// status, signal and both output streams captured; its standard input may come through a pipe,
-// and a signal may be sent to it once a condition holds.
+// Test helpers that run the built programs and handle their files: a scratch directory removed
+// afterwards, whole-file reads and writes, and one run of a program (yurn unless another is
+// named) with its exit status, signal and both output streams captured; its standard input may
+// come through a pipe, any of its standard streams may be a pseudo-terminal, and a signal may be
+// sent to it once a condition holds.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,14 @@ class ScratchDir {
   std::filesystem::path path_;
 };
 
+// Whether a run can be given an address-space limit: not under AddressSanitizer, whose shadow
+// memory needs more address space than any limit of the tests (the limit is then not set).
+#ifdef YURN_SANITIZED
+constexpr bool kAddressSpaceLimits = false;
+#else
+constexpr bool kAddressSpaceLimits = true;
+#endif
+
 struct YurnOptions {
   std::string workDir;              // empty: the test's own
   uint64_t addressSpaceLimit = 0;   // bytes; 0: none
@@ -38,6 +47,9 @@ struct YurnOptions {
   std::function<bool()> sendSignalWhen = {};
   bool stdoutClosed = false;    // the program starts with descriptor 1 closed
   bool stderrTerminal = false;  // standard error on a pseudo-terminal, which passes the text as it is
+  bool stdinTerminal = false;   // standard input on the same pseudo-terminal (which sends nothing)
+  bool stdoutTerminal = false;  // standard output on it too
+  std::string program = {};     // the program to run; empty: YURN_PROGRAM
 };
 
 struct YurnRun {
@@ -47,10 +59,12 @@ struct YurnRun {
   bool timedOut = false;
   std::string out;        // result stream
   std::string err;        // status stream
+  std::string terminal;   // what the pseudo-terminal received, when one was used
 };
 
-// Runs YURN_PROGRAM with the arguments, waiting at most the timeout. The program starts with the
-// default action for every signal, whatever the test process ignores.
+// Runs the program with the arguments, waiting at most the timeout. The program starts with the
+// default action for every signal, whatever the test process ignores. Standard error captured
+// on the pseudo-terminal is in err as well as in terminal.
 YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options = {});
 
 // The shared data directory (the corpus and the vectors).
