@@ -111,7 +111,7 @@ uint64_t MatchContextSlots_BytesReserved(const MatchContextSlots* slots) {
   return slots->block == nullptr ? 0 : (sizeof(uint32_t) << slots->bits) + kLineBytes;
 }
 
-bool MatchContextSlots_Reserve(MatchContextSlots* slots, const uint8_t* bufferStart, uint32_t pos) {
+bool MatchContextSlots_MakeRoom(MatchContextSlots* slots, const uint8_t* bufferStart, uint32_t pos) {
   // Grown past three quarters full: the probes stay short at that load.
   if (4 * (static_cast<uint64_t>(slots->count) + 1) > (3ull << slots->bits) && !Grow(slots, bufferStart))
     return false;

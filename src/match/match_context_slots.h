@@ -30,9 +30,16 @@ bool MatchContextSlots_Init(MatchContextSlots* slots);
 void MatchContextSlots_Free(MatchContextSlots* slots);
 uint64_t MatchContextSlots_BytesReserved(const MatchContextSlots* slots);
 
+// Grows the table or widens the positions, as MatchContextSlots_Reserve needs; false when
+// memory ran out.
+bool MatchContextSlots_MakeRoom(MatchContextSlots* slots, const uint8_t* bufferStart, uint32_t pos);
 // Makes room for one more context (the table is grown past three quarters full) and for the
 // position `pos`; false when memory ran out.
-bool MatchContextSlots_Reserve(MatchContextSlots* slots, const uint8_t* bufferStart, uint32_t pos);
+inline bool MatchContextSlots_Reserve(MatchContextSlots* slots, const uint8_t* bufferStart, uint32_t pos) {
+  const bool room = 4 * (static_cast<uint64_t>(slots->count) + 1) <= (3ull << slots->bits);
+  const bool fits = slots->positionBits >= 32 || (pos >> slots->positionBits) == 0;
+  return (room && fits) || MatchContextSlots_MakeRoom(slots, bufferStart, pos);
+}
 // The slot of the twelve bytes before p, or the empty slot where they would go.
 MatchContextSlot MatchContextSlots_Find(const MatchContextSlots* slots, const uint8_t* bufferStart, const uint8_t* p);
 // Makes `pos` (which MatchContextSlots_Reserve allowed) the newest entry of the slot's context.
