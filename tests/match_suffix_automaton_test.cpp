@@ -115,4 +115,16 @@ TEST(MatchSuffixAutomaton, CompactMatchesPlainStateByState) {
   for (const Case& c : cases) ExpectLockstep(c.name, c.text, c.checkEvery);
 }
 
+// A list of n transitions lives in the smallest block class that holds n.
+TEST(MatchSuffixAutomaton, ListsTakeTheSmallestBlockClassThatHoldsThem) {
+  for (uint32_t count = 2; count <= 256; ++count) {
+    const uint32_t blockClass = SamBlocks_ClassOf(count);
+    ASSERT_LT(blockClass, kSamBlockClasses) << count;
+    EXPECT_GE(SamBlocks_Slots(blockClass), count) << count;
+    if (blockClass > 0) {
+      EXPECT_LT(SamBlocks_Slots(blockClass - 1), count) << count;
+    }
+  }
+}
+
 }  // namespace

@@ -132,9 +132,10 @@ uint32_t FindLabel(const uint8_t* labels, uint32_t count, uint32_t byte) {
     return reinterpret_cast<uint8_t*>(ref.node) + offsetof(SamNode, transitions);
   }
   const uint32_t blockClass = SamBlocks_ClassOf(degree);
-  const uint32_t at = FindLabel(SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions), degree, byte);
+  uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions);
+  const uint32_t at = FindLabel(SamBlocks_LabelsAfter(targets, blockClass), degree, byte);
   if (at == degree) return nullptr;
-  return reinterpret_cast<uint8_t*>(SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) + at);
+  return reinterpret_cast<uint8_t*>(targets + at);
 }
 
 // Adds a transition the node does not have yet.
@@ -146,29 +147,33 @@ void AddToNode(SuffixAutomaton* sam, NodeRef ref, uint32_t byte, SamHandle targe
     *ref.shape = ShapeOf(1, byte);
     return;
   }
-  uint32_t blockClass = SamBlocks_ClassOf(degree < 2 ? 2 : degree);
+  const uint32_t blockClass = SamBlocks_ClassOf(degree < 2 ? 2 : degree);
+  uint32_t* targets;
+  uint32_t targetsClass = blockClass;
   if (degree == 1 || SamBlocks_ClassOf(degree + 1) != blockClass) {
-    const uint32_t grownClass = degree == 1 ? 0 : blockClass + 1;
-    const PoolHandle grown = SamBlocks_Alloc(&sam->blocks, grownClass);
+    targetsClass = degree == 1 ? 0 : blockClass + 1;
+    const PoolHandle grown = SamBlocks_Alloc(&sam->blocks, targetsClass);
     if (grown == kNoItem) {
       sam->failed = 1;
       return;
     }
-    uint32_t* targets = SamBlocks_Targets(&sam->blocks, grownClass, grown);
-    uint8_t* labels = SamBlocks_Labels(&sam->blocks, grownClass, grown);
+    targets = SamBlocks_Targets(&sam->blocks, targetsClass, grown);
+    uint8_t* labels = SamBlocks_LabelsAfter(targets, targetsClass);
     if (degree == 1) {
       targets[0] = node->transitions;
       labels[0] = static_cast<uint8_t>(SingleLabelOf(*ref.shape));
     } else {
-      std::memcpy(targets, SamBlocks_Targets(&sam->blocks, blockClass, node->transitions), 4 * degree);
-      std::memcpy(labels, SamBlocks_Labels(&sam->blocks, blockClass, node->transitions), degree);
+      uint32_t* old = SamBlocks_Targets(&sam->blocks, blockClass, node->transitions);
+      std::memcpy(targets, old, 4 * degree);
+      std::memcpy(labels, SamBlocks_LabelsAfter(old, blockClass), degree);
       SamBlocks_Release(&sam->blocks, blockClass, node->transitions);
     }
     node->transitions = grown;
-    blockClass = grownClass;
+  } else {
+    targets = SamBlocks_Targets(&sam->blocks, blockClass, node->transitions);
   }
-  SamBlocks_Targets(&sam->blocks, blockClass, node->transitions)[degree] = target;
-  SamBlocks_Labels(&sam->blocks, blockClass, node->transitions)[degree] = static_cast<uint8_t>(byte);
+  targets[degree] = target;
+  SamBlocks_LabelsAfter(targets, targetsClass)[degree] = static_cast<uint8_t>(byte);
   *ref.shape = ShapeOf(degree + 1, 0);
 }
 
@@ -217,16 +222,17 @@ void CopyTransitions(SuffixAutomaton* sam, SamHandle from, NodeRef to) {
   }
   if (degree == 0) return;
   const uint32_t blockClass = SamBlocks_ClassOf(degree);
-  const uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source.node->transitions);
-  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, source.node->transitions);
+  uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source.node->transitions);
+  const uint8_t* labels = SamBlocks_LabelsAfter(targets, blockClass);
   if (*to.shape == 0) {
     const PoolHandle block = SamBlocks_Alloc(&sam->blocks, blockClass);
     if (block == kNoItem) {
       sam->failed = 1;
       return;
     }
-    std::memcpy(SamBlocks_Targets(&sam->blocks, blockClass, block), targets, 4 * SamBlocks_Slots(blockClass));
-    std::memcpy(SamBlocks_Labels(&sam->blocks, blockClass, block), labels, degree);
+    uint32_t* copy = SamBlocks_Targets(&sam->blocks, blockClass, block);
+    std::memcpy(copy, targets, 4 * SamBlocks_Slots(blockClass));
+    std::memcpy(SamBlocks_LabelsAfter(copy, blockClass), labels, degree);
     to.node->transitions = block;
     *to.shape = *source.shape;
     return;
