@@ -94,9 +94,11 @@ void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entr
   SamHandle v = sam->last;
   if (v == entry + 1) {
     // The leaf of the prefix just read: nothing has written its words, and its oldest entry is
-    // the one its prefix length names, a bit of its own.
-    Sam_SetLeafBit(sam, v, true);
-    v = Sam_Link(sam, v);
+    // the one its prefix length names, a bit of its own. So is its newest while the 65535 bytes
+    // before it never occurred before (the cluster state is the leaf); the search then stays
+    // below 65535 bytes, where nothing reads newest entries, and it may be set now.
+    Sam_SetLeafBits(sam, v, fast->cluster.state == v);
+    v = sam->lastLink;
   }
   while (v != 0) {
     if (Sam_Entries(sam, v) != 0) return v;
@@ -153,12 +155,11 @@ void ListByWindow(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
   const SamHandle cluster = fast->cluster.state;
   if (cluster == sam->last && cluster == entry + 1) {
     // The 65535 bytes before the entry never occurred before: it is the first entry of its
-    // leaf, whose newest entry it names by a bit.
+    // leaf, whose newest entry it names by a bit (set as the leaf was taken in).
     if (!SetClusterLink(fast, entry, 0)) {
       fast->failed = 1;
       return;
     }
-    Sam_SetLeafBit(sam, cluster, false);
   } else if (cluster != 0) {
     if (!SetClusterLink(fast, entry, Sam_Newest(sam, cluster)) || !Sam_SetNewest(sam, cluster, entry)) {
       fast->failed = 1;

@@ -431,6 +431,7 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   }
   SetLink(sam, cur, link);
   sam->last = cur;
+  sam->lastLink = link;
   sam->length++;
   PrefetchNextStep(sam, link);
   return step;

@@ -71,6 +71,7 @@ struct SuffixAutomaton {
   BlockSlabs storage;   // of the arrays above and the transition blocks
   SamHandle root;
   SamHandle last;     // state of the whole prefix read so far
+  SamHandle lastLink; // its link
   uint32_t length;    // bytes read so far
   int32_t failed;     // 1 once memory ran out
   SamHandle rootTrans[256];
@@ -133,6 +134,14 @@ inline uint32_t Sam_Newest(const SuffixAutomaton* sam, SamHandle state) {
   if (Sam_IsNode(state)) return Sam_NodeNewest(sam, state - kSamNodeBase);
   if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeNewest(sam, Sam_NodeIndexOfLeaf(sam, state));
   return Sam_LeafBit(sam, state, false) ? state - 1 : 0;
+}
+// Sets both own-entry bits of a leaf (its oldest and newest entry are the one its prefix
+// length names), or only the oldest one's.
+inline void Sam_SetLeafBits(SuffixAutomaton* sam, SamHandle leaf, bool newestToo) {
+  SamOwnWords* words = ChunkedArray_At(&sam->ownWords, (leaf - 1) >> 5);
+  const uint32_t bit = 1u << ((leaf - 1) & 31);
+  words->oldest |= bit;
+  if (newestToo) words->newest |= bit;
 }
 inline void Sam_SetLeafBit(SuffixAutomaton* sam, SamHandle leaf, bool oldest) {
   *Sam_OwnWord(sam, leaf, oldest) |= 1u << ((leaf - 1) & 31);
