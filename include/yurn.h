@@ -139,7 +139,8 @@ YURN_API size_t yurn_compress_bound(size_t size);
 
 /* Compresses size bytes at src (NULL allowed when size is 0) into one single archive in dst
  * (room for capacity bytes) and sets *archive_size. options NULL means the defaults. Data that
- * does not shrink, or whose model outgrows model_memory_budget, is stored as it is. Fails with
+ * does not shrink, or whose model outgrows model_memory_budget or cannot get the memory it asks
+ * for, is stored as it is (a status line says which). Fails with
  * YURN_BAD_OPTIONS, YURN_INPUT_TOO_LARGE, YURN_OUTPUT_TOO_SMALL (*archive_size then holds the
  * size needed), YURN_OUT_OF_MEMORY, YURN_CANCELLED, YURN_RUN_MODEL_FAULT or
  * YURN_INTERNAL_ERROR. */
@@ -212,8 +213,9 @@ YURN_API int yurn_inspect(const void *data, size_t size, yurn_archive_info *info
  * streams restore to the concatenation of their data), into dst (room for capacity bytes: at
  * least yurn_inspect's original_size) and sets *restored_size. options gives the precondition
  * data, the memory budgets, the threads and the callbacks; NULL means none. Every header check
- * comes first, then the precondition test. Decoding stops at the first sign of damage; the work
- * is bounded by the input's length. Fails with the statuses of yurn_inspect and
+ * comes first, then the precondition test. Decoding stops at the first sign of damage, or at
+ * a model that cannot get the memory it asks for (YURN_OUT_OF_MEMORY, never taken for damage);
+ * the work is bounded by the input's length. Fails with the statuses of yurn_inspect and
  * YURN_BAD_OPTIONS, YURN_OUTPUT_TOO_SMALL (*restored_size then holds the size needed),
  * YURN_PRECONDITION_NEEDED, YURN_PRECONDITION_UNEXPECTED, YURN_OUT_OF_MEMORY,
  * YURN_MEMORY_BUDGET, YURN_CANCELLED, YURN_CRC_MISMATCH or YURN_INTERNAL_ERROR. With

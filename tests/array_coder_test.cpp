@@ -355,8 +355,9 @@ TEST(ArrayCoder, AFailedAllocationEndsTheRunAsOutOfMemoryNeverAsDamage) {
     env.verdict = &encoded;
     PaddedBuffer data(input);
     std::vector<uint8_t> out(CodedCapacity(n));
-    EXPECT_EQ(PPMcoder_EncodeArray(data.data(), out.data(), out.size(), n, FixedOrder_Encode0, c.init, nullptr, 0, 0, env),
-              n + 1);
+    EXPECT_EQ(
+        PPMcoder_EncodeArray(data.data(), out.data(), out.size(), n, FixedOrder_Encode0, c.init, nullptr, 0, 0, env),
+        n + 1);
     EXPECT_EQ(encoded.outOfMemory, c.outOfMemory);
     EXPECT_EQ(progress.done, c.outOfMemory ? 1024u : n - n % 1024);
     if (c.outOfMemory) {

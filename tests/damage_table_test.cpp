@@ -1,7 +1,7 @@
 // Damaged archives of small corpus files, one kind of damage at a time, at every stage the
 // program can write: stored, fewer than 8 literals, coded with and without the run transform,
 // LZP and preconditioned. Each restore ends in exit 10 with the message of its damage, within
-// the 20 s and 1.5 GB; the memory budget refuses compression and restore alike.
+// 20 s and 1.5 GB; the memory budget refuses compression and restore alike.
 #include <gtest/gtest.h>
 
 #include <cstdint>

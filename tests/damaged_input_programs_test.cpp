@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/program_dir.h"
 #include "helpers/run_yurn.h"
 #include "helpers/sample_text.h"
 
@@ -53,19 +54,7 @@ size_t HeaderSize(const std::string& archive) {
   return 16 + ((flags & 4) != 0 ? 12 : 0) + ((flags & 2) != 0 ? 4 : 0);
 }
 
-class DamagedInput : public testing::TestWithParam<ArchiveKind> {
- protected:
-  std::string Path(const std::string& name) const { return dir_ / name; }
-  YurnOptions Here(const std::string& program) const {
-    YurnOptions options;
-    options.workDir = dir_.path().string();
-    if (!program.empty()) options.program = (fs::path(YRN_PROGRAM).parent_path() / program).string();
-    options.timeoutSeconds = 60;
-    return options;
-  }
-
-  ScratchDir dir_;
-};
+class DamagedInput : public ProgramDirTest, public testing::WithParamInterface<ArchiveKind> {};
 
 TEST_P(DamagedInput, IsAnErrorThroughBothProgramsAndLeavesNoOutput) {
   const ArchiveKind& kind = GetParam();

@@ -386,7 +386,9 @@ TEST_F(LZPArrayCoder, OutOfMemoryEndsTheRunAtTheNextProgressLine) {
   PaddedData target(5000);
   gLiterals = 0;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(LZPcoder_DecodeArray(target.data(), sound.stream.data(), sound.result, 5000, PoolFailureDecode, ErrorInit, env), 0);
+  EXPECT_EQ(
+      LZPcoder_DecodeArray(target.data(), sound.stream.data(), sound.result, 5000, PoolFailureDecode, ErrorInit, env),
+      0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "1000/5000\r2000/5000\r");
   EXPECT_TRUE(decoded.outOfMemory);
   EXPECT_EQ(decoded.damage, nullptr);

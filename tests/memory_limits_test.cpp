@@ -159,7 +159,7 @@ TEST(MemoryBudget, FollowsTheLowestLimit) {
   const uint64_t buffers = 100 * kMiB;
   const uint64_t physical = 24 * kGiB;
   const uint64_t threeQuarters = 18 * kGiB;
-  const uint64_t halfOfTwoGiB = (2 * kGiB - buffers - kProgramReserveBytes) / 2;
+  const uint64_t ofTwoGiB = (2 * kGiB - buffers - kProgramReserveBytes) / 4 * 3;
   const struct {
     const char* what;
     MemoryLimits limits;
@@ -168,12 +168,13 @@ TEST(MemoryBudget, FollowsTheLowestLimit) {
       {"nothing known", {}, 0},
       {"physical memory alone", {physical, 0, 0, 0}, threeQuarters},
       {"limits at or above physical memory", {physical, 64 * kGiB, physical, 30 * kGiB}, threeQuarters},
-      {"just below physical memory", {physical, 0, physical - kGiB, 0}, (physical - kGiB - buffers - kProgramReserveBytes) / 2},
-      {"a group's limit", {physical, 2 * kGiB, 0, 0}, halfOfTwoGiB},
-      {"the address space", {physical, 0, 2 * kGiB, 0}, halfOfTwoGiB},
-      {"the data segment", {physical, 0, 0, 2 * kGiB}, halfOfTwoGiB},
-      {"the lowest of three", {physical, 4 * kGiB, 2 * kGiB, 3 * kGiB}, halfOfTwoGiB},
-      {"physical memory unknown", {0, 0, 2 * kGiB, 0}, halfOfTwoGiB},
+      {"just below physical memory", {physical, 0, physical - kGiB, 0},
+       (physical - kGiB - buffers - kProgramReserveBytes) / 4 * 3},
+      {"a group's limit", {physical, 2 * kGiB, 0, 0}, ofTwoGiB},
+      {"the address space", {physical, 0, 2 * kGiB, 0}, ofTwoGiB},
+      {"the data segment", {physical, 0, 0, 2 * kGiB}, ofTwoGiB},
+      {"the lowest of three", {physical, 4 * kGiB, 2 * kGiB, 3 * kGiB}, ofTwoGiB},
+      {"physical memory unknown", {0, 0, 2 * kGiB, 0}, ofTwoGiB},
       {"a limit the buffers fill", {physical, 0, buffers, 0}, kLeastModelBudget},
       {"a limit that leaves a sliver", {physical, 0, buffers + kProgramReserveBytes + 1000, 0}, kLeastModelBudget},
   };

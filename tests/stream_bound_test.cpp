@@ -116,7 +116,7 @@ TEST(StreamBound, AHeaderClaimingMoreThanTheStreamHoldsIsRefusedUnread) {
               YURN_DAMAGED_ARCHIVE);
     EXPECT_STREQ(info.problem, "the literal count exceeds what the coded stream can hold");
   }
-  // The archive: 16 bytes claiming 4 GiB, refused before the output is asked for.
+  // An archive of 16 bytes claiming 4 GiB, refused before the output is asked for.
   std::vector<unsigned char> claim = HeaderOnly(UINT32_MAX, 0);
   size_t restoredSize = 0;
   EXPECT_EQ(yurn_restore(claim.data(), claim.size(), nullptr, 0, &restoredSize, nullptr), YURN_DAMAGED_ARCHIVE);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "helpers/program_dir.h"
 #include "helpers/run_yurn.h"
 #include "helpers/sample_text.h"
 
@@ -22,22 +23,8 @@ namespace {
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::string YrnPath(const std::string& name = "yrn") { return (fs::path(YRN_PROGRAM).parent_path() / name).string(); }
-
-class YrnProgram : public testing::Test {
+class YrnProgram : public ProgramDirTest {
  protected:
-  std::string Path(const std::string& name) const { return dir_ / name; }
-  std::string Make(const std::string& name, const std::string& bytes) const {
-    WriteBytes(Path(name), bytes);
-    return Path(name);
-  }
-  YurnOptions Here(const std::string& program = "yrn") const {
-    YurnOptions options;
-    options.workDir = dir_.path().string();
-    options.program = YrnPath(program);
-    options.timeoutSeconds = 120;
-    return options;
-  }
   YurnRun Yrn(const std::vector<std::string>& args) const { return RunYurn(args, Here()); }
   YurnRun YrnWithInput(const std::vector<std::string>& args, const std::string& input) const {
     YurnOptions options = Here();
@@ -52,14 +39,7 @@ class YrnProgram : public testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  ScratchDir dir_;
 };
-
-void ExpectExit(const YurnRun& run, int code) {
-  EXPECT_TRUE(run.exited) << "signal " << run.signal << (run.timedOut ? ", timed out" : "");
-  EXPECT_EQ(run.exitCode, code) << run.err;
-}
 
 TEST_F(YrnProgram, EachFileBesideItselfAndBack) {
   const std::vector<std::string> names = {"f0", "f1", "f2", "f3"};
@@ -101,9 +81,9 @@ TEST_F(YrnProgram, RemoveKeepAndForce) {
   ExpectExit(Yrn({"-d", "-f", "--rm", "a.yrn"}), 0);
   EXPECT_TRUE(ReadBytes(Path("a")) == text);
   EXPECT_FALSE(fs::exists(Path("a.yrn")));
-  // -c keeps the input even with --rm.
-  const YurnRun toStdout = Yrn({"-c", "--rm", "a"});
-  ExpectExit(toStdout, 0);
+  // Standard output, a device or a pipe keep the input even with --rm.
+  ExpectExit(Yrn({"-c", "--rm", "a"}), 0);
+  ExpectExit(Yrn({"--rm", "-o", "/dev/null", "a"}), 0);
   EXPECT_TRUE(fs::exists(Path("a")));
 }
 
@@ -135,9 +115,9 @@ TEST_F(YrnProgram, TarUsesItAsItsCompressor) {
   Make("tree/sub/two.bin", SampleRandomBytes(3000, 7));
   YurnOptions options = Here();
   options.program = tar;
-  ExpectExit(RunYurn({"-I", YrnPath(), "-cf", "x.tar.yrn", "tree"}, options), 0);
+  ExpectExit(RunYurn({"-I", BuiltProgram("yrn"), "-cf", "x.tar.yrn", "tree"}, options), 0);
   fs::create_directory(Path("out"));
-  ExpectExit(RunYurn({"-I", YrnPath(), "-xf", "../x.tar.yrn"}, [&] {
+  ExpectExit(RunYurn({"-I", BuiltProgram("yrn"), "-xf", "../x.tar.yrn"}, [&] {
                YurnOptions in = options;
                in.workDir = Path("out");
                return in;
@@ -375,7 +355,7 @@ TEST_F(YrnProgram, ProgressLineOnATerminalOnly) {
   Make("big", SampleText(3000000, 15));
   YurnOptions terminal = Here();
   terminal.stderrTerminal = true;
-  const YurnRun shown = RunYurn({"-v", "big"}, terminal);
+  const YurnRun shown = RunYurn({"-v", "-T1", "big"}, terminal);
   ExpectExit(shown, 0);
   EXPECT_TRUE(Contains(shown.err, "% of 2.9 MiB, ")) << shown.err;
   EXPECT_TRUE(Contains(shown.err, "/s\r")) << shown.err;

@@ -2,14 +2,16 @@
 
 namespace {
 
-// What a limit leaves the model. A model holds more than it counts, for moments at a time (an
-// index that doubles keeps both copies until the move is done) and for good (slabs reserved
-// before their blocks are carved, the allocator's rounding): measured, up to 85 % more than
-// its budget at the moment it is found over it. So it is given half of what remains.
+// What a limit leaves the model: three quarters of what remains, as of physical memory. A model
+// holds more than it counts, for moments (an index that doubles keeps both copies until the move
+// is done; resident, about a fifth more) and in address space for good (slabs reserved before
+// their blocks are carved, the allocator's rounding: up to 85 % more, measured, at the moment it
+// is found over its budget). Where that is more than the limit allows, the allocation that
+// fails ends the run as out of memory, as cleanly as the budget would.
 uint64_t ModelShareOf(uint64_t limit, uint64_t bufferBytes) {
   const uint64_t setAside = bufferBytes + kProgramReserveBytes;
   if (limit <= setAside) return kLeastModelBudget;
-  const uint64_t share = (limit - setAside) / 2;
+  const uint64_t share = (limit - setAside) / 4 * 3;
   return share < kLeastModelBudget ? kLeastModelBudget : share;
 }
 

@@ -1,7 +1,7 @@
 // The default memory budget of one model, from the limits the process has: three quarters of
 // physical memory, as ever, and under any limit of the process below physical memory (its
-// group's, RLIMIT_AS, RLIMIT_DATA) what that limit leaves once the run's buffers and the
-// program's own needs are set aside, less a margin for what a model holds beyond what it counts.
+// group's, RLIMIT_AS, RLIMIT_DATA) three quarters of what that limit leaves once the run's
+// buffers and the program's own needs are set aside.
 #pragma once
 
 #include <cstdint>

@@ -13,3 +13,10 @@ struct CodecResult {
 
   bool ok() const { return failure.empty(); }
 };
+
+inline CodecResult CodecFailure(std::string reason, bool outputFault = false) {
+  CodecResult result;
+  result.failure = std::move(reason);
+  result.outputFault = outputFault;
+  return result;
+}

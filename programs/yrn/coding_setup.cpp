@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/memory_budget.h"
 #include "common/program_name.h"
 #include "common/progress_line.h"
 
@@ -17,27 +18,35 @@ int OnProgress(void* user, uint64_t done, uint64_t) {
 }
 
 constexpr const char* kBudgetHint = " (-M raises the budget)";
-constexpr const char* kOverBudget = "Not enough memory";
+// Blocks and their archives that a stream holds at once beside the models, about.
+constexpr uint64_t kBlocksBuffered = 4;
+constexpr const char* kNotEnoughMemory = "Not enough memory";
+constexpr const char* kOverBudget = "the model needs more than";  // not "could not grow": -M cannot help
 
 // The library's status lines with -vv; without, the one that says a block was stored because
-// its model would outgrow the budget, which the user can act on.
+// its model would outgrow the budget (which the user can act on) or could not get memory.
 void OnStatus(void* user, const char* text) {
   const CallState* state = static_cast<const CallState*>(user);
   ProgressLine_Clear(stderr);
   if (state->showStatus) {
     std::fputs(text, stderr);
-  } else if (state->showBudget && std::strncmp(text, kOverBudget, std::strlen(kOverBudget)) == 0) {
+  } else if (state->showBudget && std::strncmp(text, kNotEnoughMemory, std::strlen(kNotEnoughMemory)) == 0) {
     std::string line = text;
     while (!line.empty() && line.back() == '\n') line.pop_back();
-    std::fprintf(stderr, "%s: %s: %s%s\n", ProgramName(), state->fileName.c_str(), line.c_str(), kBudgetHint);
+    const char* hint = line.find(kOverBudget) != std::string::npos ? kBudgetHint : "";
+    std::fprintf(stderr, "%s: %s: %s%s\n", ProgramName(), state->fileName.c_str(), line.c_str(), hint);
   }
 }
 
 }  // namespace
 
 CodingSetup::CodingSetup(const YrnSettings& settings, const std::vector<unsigned char>* precondition,
-                         uint64_t defaultBudget)
-    : single_(settings.single), showStatus_(settings.verbosity >= 3), showBudget_(settings.verbosity >= 1) {
+                         const MemoryLimits& limits)
+    : limits_(limits),
+      budgetGiven_(settings.memoryGiven),
+      single_(settings.single),
+      showStatus_(settings.verbosity >= 3),
+      showBudget_(settings.verbosity >= 1) {
   yurn_options_init(&base_);
   base_.coder = settings.coder;
   base_.best_coder = settings.bestCoder ? 1 : 0;
@@ -51,13 +60,22 @@ CodingSetup::CodingSetup(const YrnSettings& settings, const std::vector<unsigned
   }
   base_.threads = settings.threads;
   base_.block_size = settings.blockSize;
-  const uint64_t budget = settings.memoryGiven ? settings.memoryBudget : defaultBudget;
-  base_.memory_budget = budget;
-  base_.model_memory_budget = budget;
+  base_.memory_budget = settings.memoryBudget;
+  base_.model_memory_budget = settings.memoryBudget;
 }
 
-yurn_options CodingSetup::OptionsFor(CallState* state) const {
+uint64_t CodingSetup::StreamBufferBytes() const {
+  const uint64_t block = base_.block_size != 0 ? base_.block_size : YURN_DEFAULT_BLOCK_SIZE;
+  return kBlocksBuffered * block;
+}
+
+yurn_options CodingSetup::OptionsFor(CallState* state, uint64_t bufferBytes) const {
   yurn_options options = base_;
+  if (!budgetGiven_) {
+    const uint64_t budget = DefaultModelBudget(limits_, bufferBytes + base_.precondition_size);
+    options.memory_budget = budget;
+    options.model_memory_budget = budget;
+  }
   state->showStatus = showStatus_;
   state->showBudget = showBudget_;
   options.failure = OnFailure;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/memory_limits.h"
 #include "yrn/progress_meter.h"
 #include "yrn/settings.h"
 #include "yurn.h"
@@ -22,15 +23,21 @@ struct CallState {
 
 class CodingSetup {
  public:
-  // precondition: the file's bytes, or null for none.
-  CodingSetup(const YrnSettings& settings, const std::vector<unsigned char>* precondition, uint64_t defaultBudget);
+  // precondition: the file's bytes, or null for none; limits: the process's, which set the
+  // memory budget unless -M does.
+  CodingSetup(const YrnSettings& settings, const std::vector<unsigned char>* precondition, const MemoryLimits& limits);
 
-  // Options whose callbacks report to state (which must outlive the call).
-  yurn_options OptionsFor(CallState* state) const;
+  // Options whose callbacks report to state (which must outlive the call); bufferBytes: what
+  // the call holds beside its models, which the default budget leaves aside.
+  yurn_options OptionsFor(CallState* state, uint64_t bufferBytes) const;
+  // What a framed stream holds beside its models: blocks and their archives in flight.
+  uint64_t StreamBufferBytes() const;
   bool Single() const { return single_; }
 
  private:
   yurn_options base_;
+  MemoryLimits limits_;
+  bool budgetGiven_;
   bool single_;
   bool showStatus_;
   bool showBudget_;

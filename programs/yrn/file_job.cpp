@@ -81,8 +81,9 @@ bool CommitOutput(const JobContext& context, const InputSource& input, OutputFil
   return true;
 }
 
-void RemoveInput(const JobContext& context, const std::string& name, const std::string& outputName) {
-  if (!context.settings.removeInput || IsStandardInputName(name) || IsStandardStream(outputName.c_str())) return;
+// Only once the output is a file of its own: never after standard output, a device or a pipe.
+void RemoveInput(const JobContext& context, const std::string& name, bool outputIsAFile) {
+  if (!context.settings.removeInput || IsStandardInputName(name) || !outputIsAFile) return;
   if (unlink(name.c_str()) != 0) context.report.Error(name, std::strerror(errno));
 }
 
@@ -126,8 +127,9 @@ void RunFileJob(const JobContext& context, const std::string& name) {
     context.report.Error(result.outputFault ? output.ShownName() : input.ShownName(), result.failure);
     return;
   }
+  const bool outputIsAFile = outputName && !output.InPlace();
   if (outputName && !CommitOutput(context, input, &output)) return;
   input.Close();
   ReportDone(context, input, outputName ? output.ShownName() : "", result);
-  if (outputName) RemoveInput(context, name, *outputName);
+  RemoveInput(context, name, outputIsAFile);
 }

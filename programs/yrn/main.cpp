@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/interrupt_signals.h"
-#include "common/memory_budget.h"
+#include "common/memory_limits.h"
 #include "common/program_name.h"
 #include "common/progress_line.h"
 #include "common/standard_streams.h"
@@ -40,5 +40,5 @@ int main(int argc, char** argv) {
   }
   // The default budget within the process's limits; the files' buffers are not known here, so
   // only the program's reserve and the half share stand for them.
-  return RunFiles(settings, DefaultModelBudget(ReadMemoryLimits(), 0));
+  return RunFiles(settings, ReadMemoryLimits());
 }

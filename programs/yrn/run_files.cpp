@@ -161,7 +161,7 @@ bool ReadPrecondition(const char* name, Precondition* precondition, RunReport& r
 
 }  // namespace
 
-int RunFiles(const YrnSettings& settings, uint64_t defaultMemoryBudget) {
+int RunFiles(const YrnSettings& settings, const MemoryLimits& limits) {
   RunReport report(settings.verbosity);
   std::vector<const char*> files = settings.files;
   if (files.empty()) files.push_back(kStandardStreamName);
@@ -172,7 +172,7 @@ int RunFiles(const YrnSettings& settings, uint64_t defaultMemoryBudget) {
   Precondition precondition;
   const bool primed = settings.preconditionName != nullptr;
   if (primed && !ReadPrecondition(settings.preconditionName, &precondition, report)) return report.ExitStatus();
-  const CodingSetup setup(settings, primed ? &precondition.bytes : nullptr, defaultMemoryBudget);
+  const CodingSetup setup(settings, primed ? &precondition.bytes : nullptr, limits);
   FileRun run(settings, setup, primed ? &precondition.status : nullptr, report);
   for (const char* name : files) run.Name(name, false);
   run.Finish();

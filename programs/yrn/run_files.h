@@ -6,6 +6,7 @@
 // a warning unless -f takes them. The run goes on after a file that fails. Returns the exit status.
 #pragma once
 
+#include "common/memory_limits.h"
 #include "yrn/settings.h"
 
-int RunFiles(const YrnSettings& settings, uint64_t defaultMemoryBudget);
+int RunFiles(const YrnSettings& settings, const MemoryLimits& limits);

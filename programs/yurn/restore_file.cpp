@@ -28,6 +28,8 @@ constexpr const char* kPreconditionUnexpected =
 void CheckHeaderOrExit(int status, const yurn_archive_info& info, const Settings& settings) {
   if (status == YURN_UNKNOWN_CODER) CleanupExit("CoderNum out of valid range");
   if (status == YURN_DAMAGED_ARCHIVE) DamagedArchiveExit(info.problem);
+  // A framed stream's headers are walked before any output exists: one cut short is refused here.
+  if (status == YURN_TRUNCATED) DamagedArchiveExit(info.problem);
   const bool primed = (info.flags & YURN_FLAG_PRECONDITION) != 0;
   if (primed && settings.preconditionName == nullptr) {
     CleanupExit(" File was encoded with a precoditioning file.\n You must supply the same file to the decoder");
@@ -55,7 +57,10 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
   if (headerStatus == YURN_OTHER_VERSION) CleanupExit("File encoded by different version. Not compatible.");
   // A revision byte past the end would read as another revision.
   if (headerStatus == YURN_DAMAGED_ARCHIVE && info.header_size > archive.size()) DamagedArchiveExit(info.problem);
-  if (info.revision != 1) std::fprintf(stderr, "Encoded by same version, different revision : Ok\n");
+  // Revisions are a single archive's; a framed stream's frames are checked as they are restored.
+  if (info.kind == YURN_KIND_SINGLE && info.revision != 1) {
+    std::fprintf(stderr, "Encoded by same version, different revision : Ok\n");
+  }
   CheckHeaderOrExit(headerStatus, info, settings);
 
   const char* outputName = settings.outputName;

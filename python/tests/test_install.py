@@ -82,6 +82,17 @@ class Installing(unittest.TestCase):
         self.assertIn(f"python{sys.version_info[0]}.{sys.version_info[1]}", str(sites[0]))
         self._run_example(sys.executable, sites[0])
 
+    def test_a_library_not_found_is_an_import_error_that_says_where_it_looked(self):
+        environment = _environment_without_hints(PROJECT_DIR / "python")
+        for named in (str(self.dir / "missing.so"), str(pathlib.Path(__file__))):
+            with self.subTest(named=named):
+                environment["YURN_LIBRARY"] = named
+                done = subprocess.run([sys.executable, "-c", "import yurn"], cwd=self.dir,
+                                      capture_output=True, text=True, env=environment)
+                self.assertNotEqual(done.returncode, 0)
+                self.assertIn("ImportError: the yurn shared library was not found", done.stderr)
+                self.assertIn(named, done.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -112,3 +112,26 @@ class ArchiveInformation(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class MemoryBudget(unittest.TestCase):
+    def test_by_default_both_budgets_follow_the_memory_the_process_may_have(self):
+        from yurn._options import CallOptions, default_memory_budget
+        import os
+        physical = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+        budget = default_memory_budget()
+        self.assertTrue(0 < budget <= physical)
+        options = CallOptions()
+        self.assertEqual((options.struct.memory_budget, options.struct.model_memory_budget),
+                         (budget, budget))
+        given = CallOptions(memory_budget=1 << 20)
+        self.assertEqual((given.struct.memory_budget, given.struct.model_memory_budget),
+                         (1 << 20, 1 << 20))
+
+    def test_a_block_over_the_budget_is_stored_and_its_restore_refused(self):
+        data = text_sample(200_000)
+        packed = yurn.compress(data, memory_budget=1 << 16)
+        self.assertEqual(yurn.archive_info(packed).coder, 255)
+        self.assertEqual(yurn.decompress(packed), data)
+        with self.assertRaises(yurn.YurnMemoryError):
+            yurn.decompress(yurn.compress(data), memory_budget=1 << 16)

@@ -90,6 +90,8 @@ class SameAsTheCAndThePrograms(unittest.TestCase):
                     arguments += [f"--block-size={extra['block_size']}"]
                 done = subprocess.run(arguments + [str(SHARED_DIR / "corpus" / name)],
                                       capture_output=True, check=True)
+                if not single and yurn.archive_info(done.stdout).kind != "framed":
+                    self.skipTest("this yrn writes single archives only")
                 self.assertEqual(_ours(name, single, coder, extra), done.stdout)
 
 

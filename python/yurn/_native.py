@@ -181,6 +181,10 @@ def _load() -> ctypes.CDLL:
             tried.append(f"{candidate} ({error})")
             continue
         _declare(library)
+        major = library.yurn_version_number() // 10000
+        if major != LIBRARY_MAJOR:
+            tried.append(f"{candidate} (version {major}, not {LIBRARY_MAJOR})")
+            continue
         return library
     raise ImportError("the yurn shared library was not found; set "
                       f"{LIBRARY_ENVIRONMENT_VARIABLE} to its path (tried: {'; '.join(tried)})")

@@ -21,7 +21,9 @@ def compress(data: BytesLike, *, coder: int = 9, lzp: bool = False, run_transfor
     run transform off, lru records the LRU flag. precondition is data that primes the model
     (decompress needs the same). threads (0: one per core) codes the blocks of a framed stream,
     block_size bytes each (None: 16 MiB), and the trials of best. memory_budget caps the bytes
-    one block's model may reserve: a block that would need more is stored as it is. A single
+    one block's model may reserve and all blocks in flight together (the C API's
+    model_memory_budget and memory_budget; None: three quarters of the memory the process may
+    have): a block that would need more is stored as it is, and fewer blocks run at once. A single
     archive holds less than 4 GiB. The same data and options give the same bytes on any machine
     and for any thread count.
     """
@@ -46,7 +48,8 @@ def decompress(data: BytesLike, *, precondition: Optional[BytesLike] = None,
     """Restores a single archive or framed streams (concatenated ones to their data joined).
 
     precondition must be the data the archive was made with, if any. memory_budget caps the
-    bytes one model may reserve (YurnMemoryError beyond it). Raises YurnFormatError for data
+    bytes one model may reserve and all models at once (None: three quarters of the memory the
+    process may have; YurnMemoryError beyond it). Raises YurnFormatError for data
     that is no archive, YurnDamagedError for a damaged one (YurnTruncatedError, also an
     EOFError, for a stream cut short) and YurnPreconditionError for a missing or unexpected
     precondition.

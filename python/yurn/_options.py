@@ -7,6 +7,7 @@ failure callback), so that all of it lives as long as the call or the stream tha
 from __future__ import annotations
 
 import ctypes
+import os
 from typing import Any, List, Optional
 
 from . import _errors, _native
@@ -72,8 +73,12 @@ class CallOptions:
         self.struct.threads = _count("threads", threads, least=0, most=2**31 - 1)
         self.struct.block_size = _count("block_size", block_size, least=1,
                                         most=_native.MAX_BLOCK_SIZE)
-        self.struct.model_memory_budget = _count("memory_budget", memory_budget, least=1,
-                                                 most=2**64 - 1)
+        # None: the default budget, as the programs set it, so that a call on every core
+        # never asks for more memory than the process may have.
+        budget = _count("memory_budget", memory_budget, least=1, most=2**64 - 1)
+        budget = budget or default_memory_budget()
+        self.struct.model_memory_budget = budget
+        self.struct.memory_budget = budget
         self._precondition = None
         if precondition is not None:
             self._precondition = ReadableBuffer(precondition)
@@ -103,6 +108,24 @@ class CallOptions:
     def check(self, status: int) -> None:
         """Raises the error of status, with the failure line the library gave, unless OK."""
         _errors.check(status, self.failure)
+
+
+def default_memory_budget() -> int:
+    """Three quarters of the memory the process may have: physical memory, or its address-space
+    or data limit when lower (0 when none can be read: no limit)."""
+    try:
+        memory = os.sysconf("SC_PAGE_SIZE") * os.sysconf("SC_PHYS_PAGES")
+    except (ValueError, OSError, AttributeError):
+        memory = 0
+    try:
+        import resource
+        for limit in (resource.RLIMIT_AS, resource.RLIMIT_DATA):
+            soft = resource.getrlimit(limit)[0]
+            if soft != resource.RLIM_INFINITY and 0 < soft and (memory == 0 or soft < memory):
+                memory = soft
+    except (ImportError, ValueError, OSError):
+        pass
+    return memory // 4 * 3
 
 
 # Precondition data of no bytes is still data: the library tells it from none by a non-NULL

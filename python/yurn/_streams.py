@@ -9,6 +9,7 @@ goes away.
 from __future__ import annotations
 
 import ctypes
+import threading
 import weakref
 from typing import List, Optional
 
@@ -53,6 +54,7 @@ class YurnCompressor:
         self._free = weakref.finalize(self, _native.function("yurn_compress_stream_free"),
                                       self._stream)
         self._output = ctypes.create_string_buffer(_OUTPUT_CHUNK)
+        self._lock = threading.Lock()  # one step at a time, whichever thread calls
 
     def compress(self, data: BytesLike, mode: int = CONTINUE) -> bytes:
         """Takes data and returns the compressed bytes ready so far (often b'')."""
@@ -67,6 +69,10 @@ class YurnCompressor:
         return self._step(b"", mode)
 
     def _step(self, data: BytesLike, mode: int) -> bytes:
+        with self._lock:
+            return self._step_unlocked(data, mode)
+
+    def _step_unlocked(self, data: BytesLike, mode: int) -> bytes:
         step = _native.function("yurn_compress_stream_step")
         source = ReadableBuffer(data)
         try:
@@ -107,6 +113,7 @@ class YurnDecompressor:
         self._eof = False
         self._unused_data = b""
         self._needs_input = True
+        self._lock = threading.Lock()  # one step at a time, whichever thread calls
 
     @property
     def eof(self) -> bool:
@@ -127,6 +134,10 @@ class YurnDecompressor:
     def decompress(self, data: BytesLike, max_length: int = -1, *, final: bool = False) -> bytes:
         """Restores what it can of data (after any input still held) and returns it: at most
         max_length bytes when that is not negative. final=True says that no data follows."""
+        with self._lock:
+            return self._decompress_unlocked(data, max_length, final)
+
+    def _decompress_unlocked(self, data: BytesLike, max_length: int, final: bool) -> bytes:
         if self._eof:
             raise EOFError("End of stream already reached")
         if self._held:

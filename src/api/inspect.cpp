@@ -1,5 +1,8 @@
-// yurn_inspect: what a single archive's header says about it, checked, nothing decoded.
+// yurn_inspect: what a single archive's header, or the headers of framed streams, say about
+// them, checked, nothing decoded.
 #include "api/api_call.h"
+#include "frames/buffer_restore.h"
+#include "frames/stream_header.h"
 #include "api/single_header.h"
 #include "api/sized_struct.h"
 
@@ -12,12 +15,29 @@ int yurn_inspect(const void* data, size_t size, yurn_archive_info* info) {
       (data == nullptr && size != 0)) {
     return YURN_BAD_OPTIONS;
   }
-  yurn::ArchiveHeader header;
-  yurn::ArchiveHeader_Parse(static_cast<const uint8_t*>(data), size, &header);
-  yurn_archive_info known;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  yurn_archive_info known = {};
   known.size = sizeof known;
-  yurn::SingleHeader_Describe(header, size, &known);
-  const int status = yurn::SingleHeader_Check(header, size, &known.problem);
+  int status;
+  if (yurn::StreamHeader_Recognised(bytes, size)) {
+    yurn::FramesSummary summary;
+    status = yurn::BufferRestore_Inspect(bytes, size, &summary);
+    known.kind = YURN_KIND_FRAMED;
+    known.original_size = summary.originalSize;
+    known.archive_size = summary.consumed;
+    known.frame_count = summary.frameCount;
+    known.stream_count = summary.streamCount;
+    known.block_size = summary.blockSize;
+    known.version = summary.version;
+    known.coder = summary.coder;
+    known.flags = summary.flags;
+    known.problem = summary.problem;
+  } else {
+    yurn::ArchiveHeader header;
+    yurn::ArchiveHeader_Parse(bytes, size, &header);
+    yurn::SingleHeader_Describe(header, size, &known);
+    status = yurn::SingleHeader_Check(header, size, &known.problem);
+  }
   yurn::SizedStruct_Write(info, info->size, &known, sizeof known);
   return status;
 }

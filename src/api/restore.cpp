@@ -10,6 +10,8 @@
 #include "driver/array_coder.h"
 #include "driver/coder_table.h"
 #include "driver/crc32.h"
+#include "frames/buffer_restore.h"
+#include "frames/stream_header.h"
 #include "lzp/lzp_array_coder.h"
 #include "runtrans/run_transform.h"
 #include "support/byte_buffer.h"
@@ -73,6 +75,9 @@ int Restore(const ApiCall& call, const void* archive, size_t size, void* dst, si
   const yurn_options& options = call.options();
   if (restoredSize == nullptr || (archive == nullptr && size != 0)) return call.Fail(YURN_BAD_OPTIONS, "null buffer");
   const auto* bytes = static_cast<const uint8_t*>(archive);
+  if (yurn::StreamHeader_Recognised(bytes, size)) {
+    return yurn::BufferRestore(options, bytes, size, static_cast<uint8_t*>(dst), capacity, restoredSize);
+  }
   ArchiveHeader header;
   ArchiveHeader_Parse(bytes, size, &header);
   const char* problem = nullptr;

@@ -49,4 +49,11 @@ uint32_t Crc32(const uint8_t* data, uint32_t n) {
   return reg ^ 0xFFFFFFFFu;
 }
 
+uint32_t Crc32_Advance(uint32_t reg, const uint8_t* data, size_t n) {
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) reg = EightBytes(reg, data + i);
+  for (; i < n; ++i) reg = (reg >> 8) ^ kCrcTables[0][(reg ^ data[i]) & 0xFF];
+  return reg;
+}
+
 }  // namespace yurn

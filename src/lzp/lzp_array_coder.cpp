@@ -60,7 +60,8 @@ bool StartModels(LZPRun* run, CoderInit init, const uint8_t* data, const ScoreWe
 // Either model could not get memory: the run ends at once (out of memory is no internal error,
 // and no key is awaited) and releases everything.
 bool RanOutOfMemory(LZPRun* run, const CoderEnv& env) {
-  if (!RunChecks_OutOfMemory(run->coder, LZPo12_OutOfMemory(run->lzp), LZPo12_BytesReserved(run->lzp), env)) return false;
+  const bool lzpFailed = LZPo12_OutOfMemory(run->lzp);
+  if (!RunChecks_OutOfMemory(run->coder, lzpFailed, LZPo12_BytesReserved(run->lzp), env)) return false;
   Release(run);
   return true;
 }

@@ -120,11 +120,12 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
   }
 
   YurnRun run;
+  struct rusage usage = {};
   bool signalSent = false;
   int status = 0;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   for (;;) {
-    const pid_t done = waitpid(child, &status, WNOHANG);
+    const pid_t done = wait4(child, &status, WNOHANG, &usage);
     if (done == child) break;
     if (options.signal != 0 && !signalSent && options.sendSignalWhen && options.sendSignalWhen()) {
       kill(child, options.signal);
@@ -132,7 +133,7 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
     }
     if (std::chrono::steady_clock::now() > deadline) {
       kill(child, SIGKILL);
-      waitpid(child, &status, 0);
+      wait4(child, &status, 0, &usage);
       run.timedOut = true;
       break;
     }
@@ -151,5 +152,6 @@ YurnRun RunYurn(const std::vector<std::string>& args, const YurnOptions& options
   run.out = options.stdoutTerminal ? "" : ReadBytes(outPath);
   run.err = options.stderrTerminal ? terminalText : ReadBytes(errPath);
   run.terminal = terminalText;
+  run.peakKiB = static_cast<uint64_t>(usage.ru_maxrss);
   return run;
 }

@@ -2,7 +2,7 @@
 // afterwards, whole-file reads and writes, and one run of a program (yurn unless another is
 // named) with its exit status, signal and both output streams captured; its standard input may
 // come through a pipe, any of its standard streams may be a pseudo-terminal, and a signal may be
-// sent to it once a condition holds.
+// sent to it once a condition holds. The run's peak memory is measured.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +31,14 @@ class ScratchDir {
 
 // Whether a run can be given an address-space limit: not under AddressSanitizer, whose shadow
 // memory needs more address space than any limit of the tests (the limit is then not set).
+// Nor do a run's peak memory figures mean what they say there: the sanitizer's shadow and
+// quarantine grow with the allocations.
 #ifdef YURN_SANITIZED
 constexpr bool kAddressSpaceLimits = false;
+constexpr bool kMemoryFiguresHold = false;
 #else
 constexpr bool kAddressSpaceLimits = true;
+constexpr bool kMemoryFiguresHold = true;
 #endif
 
 struct YurnOptions {
@@ -60,6 +64,7 @@ struct YurnRun {
   std::string out;        // result stream
   std::string err;        // status stream
   std::string terminal;   // what the pseudo-terminal received, when one was used
+  uint64_t peakKiB = 0;   // the largest resident set the program had
 };
 
 // Runs the program with the arguments, waiting at most the timeout. The program starts with the
