@@ -83,9 +83,9 @@ class LoeRun {
   int CountOf(int order, int i, uint8_t symbol) {
     const ContextNode* context = Context(order, i);
     if (context == nullptr) return -1;
-    const SymbolCount* entries = ContextTable_Symbols(table(order), context);
-    for (uint32_t k = 0; k < context->numSymbols; ++k) {
-      if (entries[k].symbol == symbol) return entries[k].count;
+    for (uint32_t k = 0; k < ContextTable_NumSymbols(table(order), context); ++k) {
+      const SymbolCount entry = ContextTable_SymbolAt(table(order), context, k);
+      if (entry.symbol == symbol) return entry.count;
     }
     return 0;
   }
@@ -99,8 +99,7 @@ class LoeRun {
 };
 
 // The test edits a context's counts in place to reach states that coding reaches only after
-// long histories (a stored escape count above 1 on a lone symbol, an emptied list), keeping
-// the node's cached list length and largest count in step.
+// long histories (a stored escape count above 1 on a lone symbol, an emptied list).
 ContextNode* Editable(const ContextNode* context) { return const_cast<ContextNode*>(context); }
 
 class LoeCoders : public ::testing::Test {
@@ -131,11 +130,10 @@ TEST_F(LoeCoders, EscapeCountEntersTheEstimateTwice) {
   run.Learn(4, 0, 'a', 1);
   run.Learn(4, 0, 'b', 1);
   ContextNode* context = Editable(run.Context(4, 0));
-  SymbolCount* entries = ContextTable_Symbols(run.table(4), context);
-  for (uint32_t k = 0; k < context->numSymbols; ++k) entries[k].count = entries[k].symbol == 'a' ? 5 : 3;
+  for (uint32_t k = 0; k < ContextTable_NumSymbols(run.table(4), context); ++k)
+    ContextTable_SetCount(run.table(4), context, k, ContextTable_SymbolAt(run.table(4), context, k).symbol == 'a' ? 5 : 3);
   context->escapeCount = 2;
   context->total = 10;
-  context->maxCount = 5;
   const LOE_Inputs in = LOE_ScoreContext(run.table(4), run.cntx1(0), 0);
   EXPECT_EQ(in.E, 1023);
   EXPECT_EQ(in.P, (2048 * (4096 - 1023)) >> 12);
@@ -147,11 +145,10 @@ TEST_F(LoeCoders, EscapeCountBeyondTheEstimatorsClassesIsTakenAsItStands) {
   run.Learn(1, 0, 'a', 1);
   run.Learn(1, 0, 'b', 1);
   ContextNode* context = Editable(run.Context(1, 0));
-  SymbolCount* entries = ContextTable_Symbols(run.table(1), context);
-  for (uint32_t k = 0; k < context->numSymbols; ++k) entries[k].count = entries[k].symbol == 'a' ? 4 : 10;
+  for (uint32_t k = 0; k < ContextTable_NumSymbols(run.table(1), context); ++k)
+    ContextTable_SetCount(run.table(1), context, k, ContextTable_SymbolAt(run.table(1), context, k).symbol == 'a' ? 4 : 10);
   context->escapeCount = 6;
   context->total = 20;
-  context->maxCount = 10;
   const LOE_Inputs in = LOE_ScoreContext(run.table(1), run.cntx1(0) & 0xFF, 0);
   EXPECT_EQ(in.E, 945);
   EXPECT_EQ(in.P, (2048 * (4096 - 945)) >> 12);
@@ -160,12 +157,14 @@ TEST_F(LoeCoders, EscapeCountBeyondTheEstimatorsClassesIsTakenAsItStands) {
 TEST_F(LoeCoders, EmptiedSymbolListHasNoBestSymbol) {
   // Escape count 3, no symbols left (total 3): P = 0; E from (3, 6) with no candidates, which a
   // fresh estimator answers with 6729 / 12580.
+  // Halving drops the symbol seen once and leaves escape count 4 / 2 + 1 = 3.
   run.Learn(5, 0, 'a', 1);
   ContextNode* context = Editable(run.Context(5, 0));
-  context->numSymbols = 0;
-  context->maxCount = 0;
-  context->escapeCount = 3;
-  context->total = 3;
+  context->escapeCount = 4;
+  ContextTable_Halve(run.table(5), context);
+  ASSERT_EQ(ContextTable_NumSymbols(run.table(5), context), 0u);
+  ASSERT_EQ(context->escapeCount, 3);
+  ASSERT_EQ(context->total, 3);
   const LOE_Inputs in = LOE_ScoreContext(run.table(5), run.cntx1(0), run.cntx2(0) & 0xFF);
   EXPECT_EQ(in.P, 0);
   EXPECT_EQ(in.E, 6729 * 4096 / 12580);

@@ -36,8 +36,10 @@ struct TableRig {
     SymbolList list;
     const ContextNode* c = ContextTable_Find(table, first, second);
     if (c == nullptr) return list;
-    const SymbolCount* entries = ContextTable_Symbols(table, c);
-    for (uint32_t k = c->numSymbols; k-- > 0;) list.push_back({entries[k].symbol, entries[k].count});
+    for (uint32_t k = ContextTable_NumSymbols(table, c); k-- > 0;) {
+      const SymbolCount entry = ContextTable_SymbolAt(table, c, k);
+      list.push_back({entry.symbol, entry.count});
+    }
     return list;
   }
   int Encode(uint32_t symbol, uint32_t first, uint32_t second = 0) {
@@ -100,18 +102,21 @@ TEST(ContextTable, HalvingDropsCountsOfOneAndKeepsTheListOrder) {
   const SymbolList before = rig.Symbols(kKey);
   ASSERT_EQ(before.size(), 3u);
   // Counts 5, 1, 2 in list order under escape count 20.
-  SymbolCount* entries = ContextTable_Symbols(rig.table, c);
-  entries[2].count = 5;
-  entries[1].count = 1;
-  entries[0].count = 2;
+  ContextTable_SetCount(rig.table, c, 2, 5);
+  ContextTable_SetCount(rig.table, c, 1, 1);
+  ContextTable_SetCount(rig.table, c, 0, 2);
   c->escapeCount = 20;
   c->total = 28;
   ContextTable_Halve(rig.table, c);
   EXPECT_EQ(c->escapeCount, 11);
   EXPECT_EQ(rig.Symbols(kKey), (SymbolList{{'a', 2}, {'c', 1}}));
   EXPECT_EQ(c->total, 14);
-  EXPECT_EQ(c->maxCount, 2);
-  // Two symbols fit the record again: the array goes back to its pool.
+  EXPECT_EQ(ContextTable_MaxCount(rig.table, c), 2u);
+  // Halved again, one symbol is left, which the record holds: the list goes back to its pool.
+  ContextTable_Halve(rig.table, c);
+  EXPECT_EQ(rig.Symbols(kKey), (SymbolList{{'a', 1}}));
+  EXPECT_EQ(c->escapeCount, 6);
+  EXPECT_EQ(c->total, 7);
   EXPECT_EQ(rig.pools->arrays.classes[0]->inUse, 0);
 }
 
@@ -304,7 +309,7 @@ TEST(ContextTable, TotalReachingTheLimitHalvesAtOnce) {
   TableRig rig(enc.arith(), 1);  // limit 8000
   rig.Teach({'a', 'b'}, kKey & 0xFF);
   ContextNode* c = rig.Context(kKey & 0xFF);
-  ContextTable_Symbols(rig.table, c)[1].count = 7995;  // b
+  ContextTable_SetCount(rig.table, c, 1, 7995);  // b
   c->total = 7998;                                                              // 2 + 7995 + 1
   EXPECT_EQ(rig.Encode('b', kKey & 0xFF), 1);
   EXPECT_EQ(c->total, 7999);

@@ -60,8 +60,10 @@ struct EntryRun {
       }
       mix(c->total);
       mix(c->escapeCount);
-      const SymbolCount* entries = ContextTable_Symbols(table, c);
-      for (uint32_t k = c->numSymbols; k-- > 0;) mix((uint64_t{entries[k].symbol} << 16) | entries[k].count);
+      for (uint32_t k = ContextTable_NumSymbols(table, c); k-- > 0;) {
+        const SymbolCount entry = ContextTable_SymbolAt(table, c, k);
+        mix((uint64_t{entry.symbol} << 16) | entry.count);
+      }
     }
     return h;
   }
@@ -85,7 +87,7 @@ TEST(FixedOrderCoders, FirstByteOfARunCostsEightBitsAndSeedsEveryOrder) {
       ASSERT_NE(c, nullptr) << "order " << n;
       EXPECT_EQ(c->total, 2);
       EXPECT_EQ(c->escapeCount, 1);
-      EXPECT_EQ(ContextTable_Symbols(run.ppm->tables[n], c)[0].symbol, 'K');
+      EXPECT_EQ(ContextTable_SymbolAt(run.ppm->tables[n], c, 0).symbol, 'K');
     }
   }
 }
@@ -126,7 +128,8 @@ TEST(FixedOrderCoders, DecodingAtOrderThreeFillsThePendingEntriesAbove) {
   for (int n : {4, 5, 8}) {
     const ContextNode* c = run.ContextAt(n, 9);
     ASSERT_NE(c, nullptr) << n;
-    EXPECT_EQ(ContextTable_Symbols(run.ppm->tables[n], c)[c->numSymbols - 1].symbol, 'Z') << n;
+    const ContextTable* table = run.ppm->tables[n];
+    EXPECT_EQ(ContextTable_SymbolAt(table, c, ContextTable_NumSymbols(table, c) - 1).symbol, 'Z') << n;
     EXPECT_EQ(run.ppm->tables[n]->pendingContext, nullptr) << n;
   }
   for (int n = 1; n <= 8; ++n) {

@@ -16,25 +16,39 @@ constexpr int ChainOrder(int i) { return i < kChainLength ? kChainOrders[i] : 0;
 constexpr int32_t kOrder0P = 64;
 constexpr int32_t kOrder0E = 32;
 
-// The keys of the context of every order of the chain for one byte, and their hashes.
+// The contexts of the chain for one byte, found once for scoring, coding and updating, and the
+// estimates that scoring made of their escapes.
 struct ChainContexts {
-  uint32_t firstKeys[kChainLength];
-  uint32_t secondKeys[kChainLength];
-  uint32_t hashes[kChainLength];
+  ContextPlace places[kChainLength];
+  SeeMemo memos[kChainLength];
 };
 
-// Computes the chain's keys and asks for the index slots of its six lookups, so that their
+// Places the chain's contexts and asks for the index slots of their six lookups, so that their
 // memory latencies overlap each other and whatever runs before the lookups.
-ChainContexts LocateChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2) {
-  ChainContexts chain;
+void PlaceChain(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, ChainContexts* chain) {
+  // The first keys keep 1 to 4 bytes of cntx1, so their classes are those of cntx1, cut.
+  const uint32_t classes = EscapeEstimator_Classes(cntx1);
+#pragma GCC unroll 6
   for (int i = 0; i < kChainLength; ++i) {
     const int order = ChainOrder(i);
-    chain.firstKeys[i] = ContextFirstKey(order, cntx1);
-    chain.secondKeys[i] = ContextSecondKey(order, cntx2);
-    chain.hashes[i] = ContextTable_Hash(chain.firstKeys[i], chain.secondKeys[i]);
-    ContextTable_PrefetchSlot(coder->tables[order], chain.hashes[i]);
+    const uint32_t keptClasses = order >= 4 ? classes : classes & ((1u << (2 * order)) - 1);
+    const SeeSite site = EscapeEstimator_SiteFrom(keptClasses, cntx1 & 0xFF, static_cast<uint32_t>(order));
+    chain->places[i] = ContextTable_PlaceOf(ContextFirstKey(order, cntx1), ContextSecondKey(order, cntx2), site);
+    if (order != 1) ContextTable_PrefetchSlot(coder->tables[order], chain->places[i].hash);
   }
-  return chain;
+}
+
+// Looks the six contexts up, lowest order first, as those records are the likeliest at hand.
+void FindChain(const PPMcoder* coder, ChainContexts* chain) {
+#pragma GCC unroll 6
+  for (int i = kChainLength - 1; i >= 0; --i) {
+    // Order 1's keys are one byte: its context is in place. The other orders' are indexed.
+    if (ChainOrder(i) == 1) {
+      ContextTable_LocateByte(coder->tables[1], &chain->places[i]);
+    } else {
+      ContextTable_LocateIndexed(coder->tables[ChainOrder(i)], &chain->places[i]);
+    }
+  }
 }
 
 // Whether the chain is located before the match model codes: then its slots arrive while the
@@ -58,27 +72,24 @@ bool CannotBeat(ScoreFn, const LOE_ContextCounts&, uint32_t) {
   return false;
 }
 bool CannotBeat(FixedScore<LOE_Score9>, const LOE_ContextCounts& counts, uint32_t best) {
-  return counts.share <= best && counts.share <= kLoeOne;
+  return LOE_ShareAtMost(counts, best < kLoeOne ? best : kLoeOne);
 }
 
 // Index in the chain of the entry order. Scores compare unsigned, so a negative score ranks
-// above every non-negative one and 0 below all; ties go to the higher order. Asking only
-// looks, so the contexts are found lowest first: their records are the likeliest at hand, and
-// meanwhile those of the higher orders arrive. They are scored highest first, so that a high
-// score met early lets coder 9 pass over the contexts below it without estimating them.
+// above every non-negative one and 0 below all; ties go to the higher order. The orders are
+// scored highest first, so that a high score met early lets coder 9 pass over the contexts
+// below it without estimating them. Every estimate made goes to the chain's memos.
 template <typename ScoreFn>
-int ChooseEntryIndex(const PPMcoder* coder, const ChainContexts& chain, ScoreFn score) {
-  // The records of the six lookups are asked for together, once their slots have arrived.
-  for (int i = 0; i < kChainLength; ++i) ContextTable_PrefetchRecord(coder->tables[ChainOrder(i)], chain.hashes[i]);
-  LOE_ContextCounts counts[kChainLength];
-  for (int i = kChainLength - 1; i >= 0; --i) {
-    counts[i] = LOE_CountsOf(coder->tables[ChainOrder(i)], chain.firstKeys[i], chain.secondKeys[i], chain.hashes[i]);
-  }
+int ChooseEntryIndex(const PPMcoder* coder, ChainContexts* chain, ScoreFn score) {
   int bestIndex = 0;
   uint32_t bestScore = 0;
+#pragma GCC unroll 6
   for (int i = 0; i < kChainLength; ++i) {
-    if (i > 0 && counts[i].found && CannotBeat(score, counts[i], bestScore)) continue;
-    const LOE_Inputs in = LOE_InputsOf(coder->tables[ChainOrder(i)], counts[i]);
+    chain->memos[i].classBits = kSeeUnused;
+    const LOE_ContextCounts counts = LOE_CountsOf(chain->places[i]);
+    if (i > 0 && counts.found && CannotBeat(score, counts, bestScore)) continue;
+    const LOE_Inputs in = counts.found ? LOE_InputsOf(coder->escape, chain->places[i].site, counts, &chain->memos[i])
+                                       : kLoeMissingContext;
     const uint32_t s = score(in.P, in.E, coder->weights);
     if (i == 0 || s > bestScore) {
       bestIndex = i;
@@ -90,13 +101,17 @@ int ChooseEntryIndex(const PPMcoder* coder, const ChainContexts& chain, ScoreFn 
 }
 
 // The orders above the entry order are not coded in; they learn the byte, lowest first.
-void UpdateSkippedOrders(PPMcoder* coder, int entryIndex, uint32_t symbol, uint32_t cntx1, uint32_t cntx2) {
-  for (int i = entryIndex - 1; i >= 0; --i) {
-    const int order = ChainOrder(i);
-    ContextTable_Update(coder->tables[order], symbol, ContextFirstKey(order, cntx1),
-                        ContextSecondKey(order, cntx2));
-  }
+void UpdateSkippedOrders(PPMcoder* coder, ChainContexts* chain, int entryIndex, uint32_t symbol) {
+  for (int i = entryIndex - 1; i >= 0; --i) ContextTable_UpdateAt(coder->tables[ChainOrder(i)], &chain->places[i], symbol);
 }
+
+// A memo holds while the estimator has learnt nothing since scoring: up to the first order
+// coded in whose context existed (a missing one is created without coding anything).
+struct MemoGuard {
+  bool valid = true;
+  const SeeMemo* Before(const ChainContexts& chain, int i) const { return valid ? &chain.memos[i] : nullptr; }
+  void After(bool contextExisted) { valid = valid && !contextExisted; }
+};
 
 template <typename ScoreFn>
 void EncodeByte(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos, ScoreFn score) {
@@ -104,21 +119,24 @@ void EncodeByte(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2
   ExclusionSet_Clear(exclusion);
   const bool locateAhead = LocateChainAhead(coder);
   ChainContexts chain;
-  if (locateAhead) chain = LocateChain(coder, cntx1, cntx2);
+  if (locateAhead) PlaceChain(coder, cntx1, cntx2, &chain);
   if (MatchModel_Encode(coder->match, symbol, pos, exclusion) != 0) return;
-  if (!locateAhead) chain = LocateChain(coder, cntx1, cntx2);
+  if (!locateAhead) PlaceChain(coder, cntx1, cntx2, &chain);
+  FindChain(coder, &chain);
 
-  const int entryIndex = ChooseEntryIndex(coder, chain, score);
+  const int entryIndex = ChooseEntryIndex(coder, &chain, score);
+  MemoGuard memo;
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
-    const int order = ChainOrder(i);
-    if (ContextTable_Encode(coder->tables[order], symbol, ContextFirstKey(order, cntx1),
-                            ContextSecondKey(order, cntx2), exclusion) == 1)
+    const bool existed = chain.places[i].context != nullptr;
+    if (ContextTable_EncodeAt(coder->tables[ChainOrder(i)], &chain.places[i], symbol, exclusion,
+                              memo.Before(chain, i)) == 1)
       break;
+    memo.After(existed);
   }
   if (i == kChainLength) Order0Model_Encode(coder->order0, symbol, exclusion);
 
-  UpdateSkippedOrders(coder, entryIndex, symbol, cntx1, cntx2);
+  UpdateSkippedOrders(coder, &chain, entryIndex, symbol);
 }
 
 template <typename ScoreFn>
@@ -128,17 +146,20 @@ uint32_t DecodeByte(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
   uint32_t symbol = 0;
   const bool locateAhead = LocateChainAhead(coder);
   ChainContexts chain;
-  if (locateAhead) chain = LocateChain(coder, cntx1, cntx2);
+  if (locateAhead) PlaceChain(coder, cntx1, cntx2, &chain);
   if (MatchModel_Decode(coder->match, &symbol, pos, exclusion) != 0) return symbol;
-  if (!locateAhead) chain = LocateChain(coder, cntx1, cntx2);
+  if (!locateAhead) PlaceChain(coder, cntx1, cntx2, &chain);
+  FindChain(coder, &chain);
 
-  const int entryIndex = ChooseEntryIndex(coder, chain, score);
+  const int entryIndex = ChooseEntryIndex(coder, &chain, score);
+  MemoGuard memo;
   int i = entryIndex;
   for (; i < kChainLength; ++i) {
-    const int order = ChainOrder(i);
-    if (ContextTable_Decode(coder->tables[order], &symbol, ContextFirstKey(order, cntx1),
-                            ContextSecondKey(order, cntx2), exclusion) != 0)
+    const bool existed = chain.places[i].context != nullptr;
+    if (ContextTable_DecodeAt(coder->tables[ChainOrder(i)], &chain.places[i], &symbol, exclusion,
+                              memo.Before(chain, i)) != 0)
       break;
+    memo.After(existed);
   }
   if (i == kChainLength) symbol = Order0Model_Decode(coder->order0, exclusion);
   // Only a damaged stream yields more than a byte; the model then goes on with its low byte.
@@ -148,10 +169,9 @@ uint32_t DecodeByte(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
   // first, as the encoder added the byte to them.
   for (int j = i - 1; j >= entryIndex; --j) ContextTable_SetPending(coder->tables[ChainOrder(j)], symbol);
 
-  UpdateSkippedOrders(coder, entryIndex, symbol, cntx1, cntx2);
+  UpdateSkippedOrders(coder, &chain, entryIndex, symbol);
   return symbol;
 }
-
 template <LOE_ScoreFn Score>
 void EncodeWith(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos) {
   EncodeByte(coder, symbol, cntx1, cntx2, pos, FixedScore<Score>{});
@@ -165,7 +185,10 @@ uint32_t DecodeWith(PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, const uint8
 }  // namespace
 
 int LOE_ChooseOrder(const PPMcoder* coder, uint32_t cntx1, uint32_t cntx2, LOE_ScoreFn score) {
-  return ChainOrder(ChooseEntryIndex(coder, LocateChain(coder, cntx1, cntx2), score));
+  ChainContexts chain;
+  PlaceChain(coder, cntx1, cntx2, &chain);
+  FindChain(coder, &chain);
+  return ChainOrder(ChooseEntryIndex(coder, &chain, score));
 }
 
 void LOE_Encode(PPMcoder* coder, uint32_t symbol, uint32_t cntx1, uint32_t cntx2, const uint8_t* pos,

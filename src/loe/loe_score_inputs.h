@@ -18,40 +18,74 @@ struct LOE_Inputs {
   int32_t E;  // probability of an escape
 };
 
+// A context never seen scores as if its best symbol had a small share and escapes were even.
+constexpr LOE_Inputs kLoeMissingContext = {32, 2048};
+
 // What scoring reads of one context, taken in two steps: the counts, and from them and an
 // estimate the inputs, so that a caller can pass over a context its counts already rule out.
 struct LOE_ContextCounts {
-  bool found;                  // false: no such context yet
-  bool loneSymbol;             // the context holds one symbol
-  uint32_t share;              // its best symbol's count / total, in units of 1/4096 (4096 alone)
-  EscapeSituation situation;   // what the estimator is asked about it
+  bool found;         // false: no such context yet
+  bool loneSymbol;    // the context holds one symbol
+  uint32_t largest;   // its best symbol's count (0 when halving left it none)
+  uint32_t ownTotal;  // its total, escapes included
+  uint32_t escCount;  // what the estimator is asked about it
+  uint32_t total;
 };
 
-// The counts of the context of the two keys, given their ContextTable_Hash.
-inline LOE_ContextCounts LOE_CountsOf(const ContextTable* table, uint32_t firstKey, uint32_t secondKey,
-                                      uint32_t hash) {
-  const ContextNode* context = ContextTable_Find(table, firstKey, secondKey, hash);
+// The counts of a located context (or of a missing one).
+inline LOE_ContextCounts LOE_CountsOf(const ContextPlace& place) {
+  const ContextNode* context = place.context;
   if (context == nullptr) return {};
-
-  const uint32_t numSymbols = context->numSymbols;
-  const uint32_t largest = context->maxCount;
-  const uint32_t order = static_cast<uint32_t>(table->order);
-  if (numSymbols == 1) {
-    // A lone symbol is judged as seen `largest` times against one escape, whatever the
+  const uint32_t total = context->total;
+  if (place.list == nullptr) {
+    const uint32_t count = ContextNode_OwnCount(context);
+    // A lone symbol is judged as seen `count` times against one escape, whatever the
     // context's own escape count has grown to.
-    return {true, true, kLoeOne, {firstKey, 1, largest + 1, 1, order}};
+    if (count != 0) return {true, true, count, total, 1, count + 1};
+    // A record emptied by halving has no best symbol.
+    return {true, false, 0, total, context->escapeCount, total + context->escapeCount};
   }
   // The escape count is already part of the total, and the estimator is asked about total +
-  // escape count. A list emptied by halving has no best symbol: its share is 0.
+  // escape count.
   const uint32_t escapeCount = context->escapeCount;
-  const uint32_t total = context->total;
-  const uint32_t share = total == 0 ? 0 : largest * kLoeOne / total;
-  return {true, false, share, {firstKey, escapeCount, total + escapeCount, numSymbols, order}};
+  return {true, false, SymbolList_Largest(place.list[0]), total, escapeCount, total + escapeCount};
 }
 
-// P is never above the share: the estimate only takes from it.
-LOE_Inputs LOE_InputsOf(const ContextTable* table, const LOE_ContextCounts& counts);
-// Both steps at once.
+// The best symbol's count over the total, in units of 1/4096: 4096 for a lone symbol, 0 for a
+// context that halving left without symbols.
+inline uint32_t LOE_ShareOf(const LOE_ContextCounts& counts) {
+  if (counts.loneSymbol) return kLoeOne;
+  return counts.ownTotal == 0 ? 0 : counts.largest * kLoeOne / counts.ownTotal;
+}
+
+// Whether the share is at most a bound of 0..4096, without the division: floor(a / b) <= c
+// exactly when a < (c + 1) * b.
+inline bool LOE_ShareAtMost(const LOE_ContextCounts& counts, uint32_t bound) {
+  if (counts.loneSymbol) return bound >= kLoeOne;
+  return counts.largest * kLoeOne < (bound + 1) * counts.ownTotal || counts.ownTotal == 0;
+}
+
+// The chance of an escape in units of 1/4096, from the estimate of a situation.
+inline int32_t LOE_EscapeProbOf(const EscapeEstimate& estimate) {
+  if (estimate.total == 0) return 0;  // no context has a total of 0; keeps the division safe
+  return static_cast<int32_t>(estimate.escape * kLoeOne / estimate.total);
+}
+
+// The inputs of a found context whose escape decisions live at the site; the estimate made for
+// them goes to the memo. P is never above the share: the estimate only takes from it.
+inline LOE_Inputs LOE_InputsOf(const EscapeEstimator* estimator, const SeeSite& site, const LOE_ContextCounts& counts,
+                               SeeMemo* memo) {
+  const uint32_t classBits = EscapeEstimator_ClassOf(counts.escCount, counts.total);
+  const EscapeEstimate estimate = classBits != kSeeUnused ? EscapeEstimator_EstimateAt(estimator, site, classBits)
+                                                          : EscapeEstimate{counts.escCount, counts.total};
+  *memo = {classBits, estimate};
+  const int32_t E = LOE_EscapeProbOf(estimate);
+  constexpr int32_t kOne = static_cast<int32_t>(kLoeOne);
+  if (counts.loneSymbol) return {(kOne * (kOne - E)) >> 12, E};
+  return {static_cast<int32_t>((LOE_ShareOf(counts) * static_cast<uint32_t>(kOne - E)) >> 12), E};
+}
+
+// Both steps at once, for the context of two keys.
 LOE_Inputs LOE_ScoreContext(const ContextTable* table, uint32_t firstKey, uint32_t secondKey);
 int32_t LOE_EscapeProb(const ContextTable* table, uint32_t escapeCount, uint32_t total, uint32_t numSymbols,
                        uint32_t firstKey);

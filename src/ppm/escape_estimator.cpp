@@ -1,7 +1,6 @@
 #include "ppm/escape_estimator.h"
 
 #include <array>
-#include <bit>
 
 #include "support/alloc.h"
 #include "support/ilog2.h"
@@ -18,120 +17,72 @@ constexpr uint32_t kEscapeIncrement = 17;
 constexpr uint32_t kEscapeTotalExtra = 1;
 constexpr uint32_t kTotalIncrement = 17;
 constexpr uint32_t kEntryLimit = 16000;
-constexpr int32_t kEstimateLimit = 16000;
 
-// Total classes of the totals 0..14; 15 and above fall into class 7 as well.
-constexpr uint8_t kTotalClass[15] = {7, 7, 0, 1, 2, 3, 3, 4, 4, 5, 5, 5, 6, 6, 6};
-
-// x * ILog2Round(x) for every value an entry can hold (entries never pass kEntryLimit).
-using XLogTable = std::array<int32_t, kEntryLimit + 1>;
-constexpr XLogTable MakeXLogTable() {
-  XLogTable table{};
-  for (uint32_t x = 0; x <= kEntryLimit; ++x) table[x] = static_cast<int32_t>(x * ILog2Round(x));
+// ILog2Round of every count an entry can hold (entries never pass kEntryLimit), a byte each.
+using RoundLogTable = std::array<uint8_t, kEntryLimit + 1>;
+constexpr RoundLogTable MakeRoundLogTable() {
+  RoundLogTable table{};
+  for (uint32_t x = 0; x <= kEntryLimit; ++x) table[x] = static_cast<uint8_t>(ILog2Round(x));
   return table;
 }
-constexpr XLogTable kXLog = MakeXLogTable();
+constexpr RoundLogTable kRoundLog = MakeRoundLogTable();
 
+// x * ILog2Round(x).
 inline int32_t XLog(int32_t x) {
-  if (static_cast<uint32_t>(x) <= kEntryLimit) return kXLog[static_cast<uint32_t>(x)];
-  return x * static_cast<int32_t>(ILog2Round(static_cast<uint32_t>(x)));
+  const uint32_t u = static_cast<uint32_t>(x);
+  if (u > kEntryLimit) [[unlikely]] return x * static_cast<int32_t>(ILog2Round(u));
+  return x * static_cast<int32_t>(kRoundLog[u]);
 }
 
-uint32_t TotalClass(uint32_t total) { return total < 15 ? kTotalClass[total] : 7; }
-
-uint32_t OrderClass(uint32_t order) {
-  if (order < 2) return 0;
-  if (order < 4) return 1;
-  if (order < 6) return 2;
-  return 3;
-}
-
-// Bits 5 and 6 of a byte: its character class.
-uint32_t Top2(uint32_t byte) { return (byte >> 5) & 3; }
-
-struct SeeIndex {
-  bool used;  // false when the escape count is outside 1..4
-  uint32_t entry[kSeeTables];
-};
-
-inline SeeIndex IndexOf(const EscapeSituation& s) {
-  SeeIndex index{};
-  if (s.escCount < 1 || s.escCount > 4) return index;
-  index.used = true;
-  const uint32_t low = (s.escCount - 1) + 4 * TotalClass(s.total);
-  const uint32_t o = OrderClass(s.order);
-  const uint32_t c0 = s.cntx & 0xFF;
-  const uint32_t c1 = (s.cntx >> 8) & 0xFF;
-  const uint32_t c2 = (s.cntx >> 16) & 0xFF;
-  const uint32_t c3 = s.cntx >> 24;
-  index.entry[0] = low + 32 * o;
-  index.entry[1] = low + 32 * (Top2(c0) + 4 * Top2(c1) + 16 * Top2(c2) + 64 * Top2(c3) + 256 * o);
-  index.entry[2] = low + 32 * ((c0 & 0x7F) + 128 * Top2(c1) + 512 * o);
-  return index;
-}
-
-// How often a sum of weights is halved to fall below kEstimateLimit. Every entry an estimator
-// can reach has a positive weight and share (at most about 4.4 M and 1.4 M), so the sums are
-// positive and each halving is a shift.
-uint32_t HalvingsBelowLimit(uint32_t weightSum) {
-  constexpr int kLimitWidth = std::bit_width(static_cast<uint32_t>(kEstimateLimit));
-  const int width = std::bit_width(weightSum);
-  if (width < kLimitWidth) return 0;
-  // weightSum >> (width - kLimitWidth) has kLimitWidth bits: below the limit or one halving short.
-  const uint32_t halvings = static_cast<uint32_t>(width - kLimitWidth);
-  return (weightSum >> halvings) >= static_cast<uint32_t>(kEstimateLimit) ? halvings + 1 : halvings;
-}
-
-EscapeEstimate EstimateAt(const EscapeEstimator* estimator, const EscapeSituation& s, const SeeIndex& index) {
-  if (!index.used) return {s.escCount, s.total};
-  int32_t weightSum = 0;
-  int32_t escapeSum = 0;
-  for (int k = 0; k < kSeeTables; ++k) {
-    const SeeEntry entry = EscapeEstimator_Entry(estimator, k, index.entry[k]);
-    weightSum += entry.weight;
-    escapeSum += entry.escapeShare;
+// t times the binary entropy of e / t, in rounded logarithms; the weight favours the tables
+// whose statistics are most certain.
+inline SeeEntry MakeEntry(uint32_t escape, uint32_t total) {
+  const int32_t e = static_cast<uint16_t>(escape);
+  const int32_t t = static_cast<uint16_t>(total);
+  int32_t entropy;
+  if (e < t && t <= static_cast<int32_t>(kEntryLimit)) [[likely]] {
+    // Every entry that learns is one: e < t <= kEntryLimit, so all three are in the table.
+    entropy = t * kRoundLog[t] - e * kRoundLog[e] - (t - e) * kRoundLog[t - e] + 1;
+  } else {
+    entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
   }
-  const uint32_t halvings = HalvingsBelowLimit(static_cast<uint32_t>(weightSum));
-  weightSum >>= halvings;
-  escapeSum >>= halvings;
-  if (escapeSum < 1) escapeSum = 1;
-  if (escapeSum >= weightSum) escapeSum = weightSum - 1;
-  return {static_cast<uint32_t>(escapeSum), static_cast<uint32_t>(weightSum)};
+  const int32_t weight = 4096 * t / entropy;
+  const int32_t escapeShare = static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
+                                                   static_cast<uint32_t>(t));
+  return {weight, escapeShare, static_cast<uint16_t>(e), static_cast<uint16_t>(t)};
 }
 
-void Learn(EscapeEstimator* estimator, const SeeIndex& index, bool escape) {
+// Both directions learn alike: tables 2, 1 and 0 at the decision's indexes.
+void Learn(EscapeEstimator* estimator, const SeeSite& site, uint32_t classBits, bool escape) {
+  const uint32_t escapeStep = escape ? kEscapeIncrement : 0;
+  const uint32_t totalStep = escape ? kEscapeIncrement + kEscapeTotalExtra : kTotalIncrement;
+  const SeeEntry& start = estimator->initial[classBits];
+#pragma GCC unroll 3
   for (int k = kSeeTables - 1; k >= 0; --k) {
-    const SeeEntry entry = EscapeEstimator_Entry(estimator, k, index.entry[k]);
-    uint32_t e = entry.escape;
-    uint32_t t = entry.total;
-    if (escape) {
-      e = static_cast<uint16_t>(e + kEscapeIncrement);
-      t = static_cast<uint16_t>(t + kEscapeIncrement + kEscapeTotalExtra);
-    } else {
-      t = static_cast<uint16_t>(t + kTotalIncrement);
-    }
+    SeeEntry& cell = estimator->see[k][site.base[k] + classBits];
+    const SeeEntry& from = cell.weight != 0 ? cell : start;
+    uint32_t e = static_cast<uint16_t>(from.escape + escapeStep);
+    uint32_t t = static_cast<uint16_t>(from.total + totalStep);
     if (t > kEntryLimit) {
       t >>= 1;
       e >>= 1;
       if (e == 0) e = 1;
     }
-    estimator->see[k][index.entry[k]] = SeeEntry_Make(e, t);
+    cell = MakeEntry(e, t);
   }
 }
 
+inline EscapeEstimate EstimateOrRecall(const EscapeEstimator* estimator, const SeeSite& site, uint32_t classBits,
+                                       const SeeMemo* memo) {
+  if (memo != nullptr && memo->classBits == classBits) return memo->estimate;
+  return EscapeEstimator_EstimateAt(estimator, site, classBits);
+}
+
+inline SeeSite SiteOf(const EscapeSituation& s) { return EscapeEstimator_SiteOf(s.cntx, s.order); }
+
 }  // namespace
 
-SeeEntry SeeEntry_Make(uint32_t escape, uint32_t total) {
-  const int32_t e = static_cast<uint16_t>(escape);
-  const int32_t t = static_cast<uint16_t>(total);
-  // t times the binary entropy of e / t, in rounded logarithms; the weight favours the tables
-  // whose statistics are most certain.
-  const int32_t entropy = XLog(t) - XLog(e) - XLog(t - e) + 1;
-  const int32_t weight = 4096 * t / entropy;
-  const int32_t escapeShare = static_cast<int32_t>(static_cast<uint32_t>(e) * static_cast<uint32_t>(weight) /
-                                                   static_cast<uint32_t>(t));
-  return {static_cast<uint16_t>(e), static_cast<uint16_t>(t), weight, escapeShare};
-}
+SeeEntry SeeEntry_Make(uint32_t escape, uint32_t total) { return MakeEntry(escape, total); }
 
 EscapeEstimator* EscapeEstimator_Create(FastArith* coder) {
   auto* estimator = static_cast<EscapeEstimator*>(AllocClear(sizeof(EscapeEstimator), kAllocClearFlag));
@@ -164,14 +115,28 @@ void EscapeEstimator_Free(EscapeEstimator* estimator) {
 }
 
 EscapeEstimate EscapeEstimator_Estimate(const EscapeEstimator* estimator, const EscapeSituation& situation) {
-  return EstimateAt(estimator, situation, IndexOf(situation));
+  return EscapeEstimator_EstimateFor(estimator, SiteOf(situation), situation.escCount, situation.total);
 }
 
 void EscapeEstimator_Encode(EscapeEstimator* estimator, bool escape, const EscapeSituation& situation) {
-  if (situation.numCandidates == 0 || situation.escCount == 0 || situation.escCount == situation.total) return;
-  const SeeIndex index = IndexOf(situation);
-  const EscapeEstimate estimate = EstimateAt(estimator, situation, index);
-  if (index.used) Learn(estimator, index, escape);
+  EscapeEstimator_EncodeAt(estimator, escape, SiteOf(situation), situation.escCount, situation.total,
+                           situation.numCandidates);
+}
+
+int EscapeEstimator_Decode(EscapeEstimator* estimator, const EscapeSituation& situation) {
+  return EscapeEstimator_DecodeAt(estimator, SiteOf(situation), situation.escCount, situation.total,
+                                  situation.numCandidates);
+}
+
+void EscapeEstimator_EncodeAt(EscapeEstimator* estimator, bool escape, const SeeSite& site, uint32_t escCount,
+                              uint32_t total, uint32_t numCandidates, const SeeMemo* memo) {
+  if (numCandidates == 0 || escCount == 0 || escCount == total) return;
+  const uint32_t classBits = EscapeEstimator_ClassOf(escCount, total);
+  EscapeEstimate estimate{escCount, total};
+  if (classBits != kSeeUnused) {
+    estimate = EstimateOrRecall(estimator, site, classBits, memo);
+    Learn(estimator, site, classBits, escape);
+  }
   if (escape) {
     FastArithEncode(estimator->coder, 0, estimate.escape, estimate.total);
   } else {
@@ -179,18 +144,20 @@ void EscapeEstimator_Encode(EscapeEstimator* estimator, bool escape, const Escap
   }
 }
 
-int EscapeEstimator_Decode(EscapeEstimator* estimator, const EscapeSituation& situation) {
-  if (situation.numCandidates == 0 || situation.escCount == situation.total) return kEscape;
-  if (situation.escCount == 0) return kNoEscape;
-  const SeeIndex index = IndexOf(situation);
-  const EscapeEstimate estimate = EstimateAt(estimator, situation, index);
+int EscapeEstimator_DecodeAt(EscapeEstimator* estimator, const SeeSite& site, uint32_t escCount, uint32_t total,
+                             uint32_t numCandidates, const SeeMemo* memo) {
+  if (numCandidates == 0 || escCount == total) return kEscape;
+  if (escCount == 0) return kNoEscape;
+  const uint32_t classBits = EscapeEstimator_ClassOf(escCount, total);
+  const EscapeEstimate estimate =
+      classBits != kSeeUnused ? EstimateOrRecall(estimator, site, classBits, memo) : EscapeEstimate{escCount, total};
   const bool escape = FastArithGetTarget(estimator->coder, estimate.total) < estimate.escape;
   if (escape) {
     FastArithDecode(estimator->coder, 0, estimate.escape, estimate.total);
   } else {
     FastArithDecode(estimator->coder, estimate.escape, estimate.total, estimate.total);
   }
-  if (index.used) Learn(estimator, index, escape);
+  if (classBits != kSeeUnused) Learn(estimator, site, classBits, escape);
   return escape ? kEscape : kNoEscape;
 }
 

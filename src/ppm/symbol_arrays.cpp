@@ -7,16 +7,16 @@ namespace yurn {
 namespace {
 
 // Each class is about 1.5 times the one before, so an array is at most a third empty.
-constexpr uint32_t kCapacities[kSymbolClasses] = {4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, 256};
+constexpr uint32_t kCapacities[kSymbolClasses] = {4, 6, 8, 12, 16, 24, 32, 48, 64, 96, 128, 192, kMaxArrayEntries};
 // Blocks of about 8 KiB (at least 8 arrays): small inputs reserve little.
 constexpr uint32_t kBlockBytes = 8192;
 constexpr uint32_t kMinBlockItems = 8;
 
-using ClassTable = std::array<uint8_t, kMaxArraySymbols + 1>;
+using ClassTable = std::array<uint8_t, kMaxArrayEntries + 1>;
 constexpr ClassTable MakeClassTable() {
   ClassTable table{};
   uint32_t sizeClass = 0;
-  for (uint32_t n = 0; n <= kMaxArraySymbols; ++n) {
+  for (uint32_t n = 0; n <= kMaxArrayEntries; ++n) {
     while (kCapacities[sizeClass] < n) ++sizeClass;
     table[n] = static_cast<uint8_t>(sizeClass);
   }
@@ -35,7 +35,7 @@ uint32_t BlockItems(uint32_t capacity) {
 
 uint32_t SymbolArrays_Capacity(uint32_t sizeClass) { return kCapacities[sizeClass]; }
 
-uint32_t SymbolArrays_ClassFor(uint32_t numSymbols) { return kClassFor[numSymbols]; }
+uint32_t SymbolArrays_ClassFor(uint32_t entries) { return kClassFor[entries]; }
 
 bool SymbolArrays_Init(SymbolArrays* arrays, BlockSlabs* source) {
   for (MemPool*& pool : arrays->classes) pool = nullptr;

@@ -1,7 +1,7 @@
-// Symbol arrays of the contexts that hold more than two symbols: {count, symbol} entries, oldest
-// first, in size classes of 4 to 256 entries, each class a pool of its own. A context keeps the
-// handle and class of its array; growing moves the entries to the next class that fits. The
-// pools are shared by all tables of one coder and release every array when destroyed.
+// Arrays of {count, symbol} entries for the symbol lists of contexts, in size classes of 4 to 257
+// entries (a list of all 256 symbols and its head), each class a pool of its own. A context
+// keeps the handle and class of its array; growing moves the entries to the next class that
+// fits. The pools are shared by all tables of one coder and release every array when destroyed.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct SymbolCount {
 
 constexpr uint32_t kSymbolClasses = 13;
 constexpr uint32_t kMaxArraySymbols = 256;  // the alphabet: no context holds more
+constexpr uint32_t kMaxArrayEntries = kMaxArraySymbols + 1;
 
 struct SymbolArrays {
   MemPool* classes[kSymbolClasses];
@@ -24,8 +25,8 @@ struct SymbolArrays {
 
 // Entries of the arrays of one class.
 uint32_t SymbolArrays_Capacity(uint32_t sizeClass);
-// The smallest class that holds numSymbols entries (3..256).
-uint32_t SymbolArrays_ClassFor(uint32_t numSymbols);
+// The smallest class that holds that many entries (up to kMaxArrayEntries).
+uint32_t SymbolArrays_ClassFor(uint32_t entries);
 
 // False (nothing reserved) when a pool could not be created.
 bool SymbolArrays_Init(SymbolArrays* arrays, BlockSlabs* source);

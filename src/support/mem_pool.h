@@ -75,4 +75,21 @@ inline T* MemPool_StandardItem(const MemPool* pool, PoolHandle item) {
   return reinterpret_cast<T*>(pool->blocks[index / kPoolBlockItems]) + index % kPoolBlockItems;
 }
 
+// MemPool_Alloc for a pool created with sizeof(T) as the item size. The common cases, an item on
+// the free stack or one left in the last block, take no call; a fresh item is cleared as a T.
+template <class T>
+inline PoolHandle MemPool_AllocItem(MemPool* pool, bool growthAllowed) {
+  if (pool->freeTop > 0) {
+    pool->inUse++;
+    return pool->freeStack[--pool->freeTop];
+  }
+  if (pool->carved < (pool->numBlocks << pool->blockShift)) {
+    const PoolHandle item = ++pool->carved;
+    *MemPool_Item<T>(pool, item) = T{};
+    pool->inUse++;
+    return item;
+  }
+  return MemPool_Alloc(pool, growthAllowed);
+}
+
 }  // namespace yurn

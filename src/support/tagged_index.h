@@ -69,6 +69,11 @@ bool TaggedIndex_Reserve(TaggedIndex* index, HashOf hashOf) {
 }
 
 // Adds a handle (1 .. count + 1 after a successful TaggedIndex_Reserve) whose key is absent.
+// The second takes the empty slot at which a probe for the key ended.
+inline void TaggedIndex_PlaceAt(TaggedIndex* index, uint32_t position, uint32_t hash, PoolHandle handle) {
+  index->slots[position] = handle | (hash & ~index->mask);
+  index->count++;
+}
 inline void TaggedIndex_Insert(TaggedIndex* index, uint32_t hash, PoolHandle handle) {
   TaggedIndex_Place(index, hash, handle);
   index->count++;
