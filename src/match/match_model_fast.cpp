@@ -45,6 +45,7 @@ void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
   MatchModel_EntryNext(impl, entry) = *link;
   *link = entry;
   *listedClass = minLenClass;
+  fast->relistedClassMask |= 1u << minLenClass;
   e->hits |= kEntryIrregular | kEntryRelisted;
 }
 
@@ -282,6 +283,7 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
   if (fast->relisted.count == 0) return;
   const uint32_t hash = MatchHash(p);
   for (uint32_t minLenClass = 0; minLenClass <= MinLenClass(deepest); ++minLenClass) {
+    if ((fast->relistedClassMask >> minLenClass & 1) == 0) continue;  // no lists of the class
     const PoolHandle* head = KeyedWords_Find(&fast->relisted, RelistedKey(hash, minLenClass));
     if (head == nullptr) continue;
     for (PoolHandle w = *head; w != 0; w = MatchModel_EntryNext(impl, w)) {
