@@ -209,8 +209,18 @@ int main(int argc, char** argv) {
       vs = argv[++i];
     } else if (arg == "--vs-restore" && i + 1 < argc) {
       vsRestore = argv[++i];
+    } else if (arg.rfind("--", 0) == 0) {
+      files.clear();
+      break;
     } else {
       files.push_back(arg);
+    }
+  }
+  for (const auto& file : files) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+      std::fprintf(stderr, "yurn_bench: %s: not a file\n", file.c_str());
+      return 2;
     }
   }
   if (files.empty()) {

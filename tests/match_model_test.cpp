@@ -217,7 +217,7 @@ TEST_P(MatchModelRules, CollidingContextsAreToldApartByTheirBytes) {
   EXPECT_EQ(*last.pos, 'c');
 }
 
-// Hit counts pass their 16-bit field into the overflow table without a seam, and two
+// Hit counts pass their 14 bits in the entry into the overflow table without a seam, and two
 // entries there keep their own counts.
 TEST_P(MatchModelRules, HitsCountOnPastSixteenBits) {
   const std::string text = "X" + kContext + "c" + "pq" + "Y" + kContext + "c";
@@ -230,7 +230,7 @@ TEST_P(MatchModelRules, HitsCountOnPastSixteenBits) {
   const uint32_t a = chosen.entry;
   const uint32_t b = static_cast<uint32_t>(data.at(second) - data.start());
   uint32_t rightA = 0, rightB = 0;
-  for (uint32_t mark : {32765u, 32766u, 32767u, 32768u, 70000u, 200000u}) {
+  for (uint32_t mark : {16381u, 16382u, 16383u, 16384u, 32767u, 70000u, 200000u}) {
     while (rightA < mark) {
       MatchModel_NoteRight(c.model, a);
       if (++rightA % 3 == 0 && rightB < 60000) {

@@ -48,6 +48,7 @@ struct Lockstep {
     if (want.clone != 0) {
       ASSERT_EQ(compactOf[want.split], got.split) << "byte " << i;
     }
+    ASSERT_EQ(got.linkLen, Sam_Len(compact, Sam_Link(compact, got.leaf))) << "byte " << i;
   }
 
   std::string Differences(size_t i) const {
@@ -112,6 +113,18 @@ TEST(MatchSuffixAutomaton, CompactMatchesPlainStateByState) {
   for (int k = 0; k < 4; ++k) back.insert(back.end(), head.begin(), head.end());
   cases.push_back({"prefix repeated", back, 1});
   for (const Case& c : cases) ExpectLockstep(c.name, c.text, c.checkEvery);
+}
+
+// A list of n transitions lives in the smallest block class that holds n.
+TEST(MatchSuffixAutomaton, ListsTakeTheSmallestBlockClassThatHoldsThem) {
+  for (uint32_t count = 2; count <= 256; ++count) {
+    const uint32_t blockClass = SamBlocks_ClassOf(count);
+    ASSERT_LT(blockClass, kSamBlockClasses) << count;
+    EXPECT_GE(SamBlocks_Slots(blockClass), count) << count;
+    if (blockClass > 0) {
+      EXPECT_LT(SamBlocks_Slots(blockClass - 1), count) << count;
+    }
+  }
 }
 
 }  // namespace

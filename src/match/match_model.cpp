@@ -21,6 +21,28 @@ constexpr uint32_t kWrapsOnWrong = kMinLenRange - kMatchWrongPenalty;
 
 MatchEntry* EntryOf(const MatchModel* model, uint32_t entry) { return MatchModel_EntryAt(model->impl, entry); }
 
+// One right prediction more for an entry, whose record is `e`.
+void NoteRightAt(MatchModel* model, uint32_t entry, MatchEntry* e) {
+  const uint32_t hits = e->hits & kHitsCount;
+  if (hits < kHitsInOverflow - 1) {
+    e->hits++;  // below the flags: no carry reaches them
+    return;
+  }
+  KeyedWords* overflow = &model->impl->hitOverflow;
+  if (hits == kHitsInOverflow - 1) {
+    uint32_t* count = KeyedWords_Make(overflow, entry);
+    if (count == nullptr) {
+      model->errorCode = kPoolErrorCode;
+      return;
+    }
+    *count = kHitsInOverflow;
+    e->hits |= kHitsInOverflow;
+    return;
+  }
+  uint32_t* count = KeyedWords_Find(overflow, entry);
+  if (*count < UINT32_MAX - 1) ++*count;  // hits + 1 stays a valid total
+}
+
 // The situation of a prediction: one candidate with escape count 1 and total hits + 1.
 EscapeSituation PredictionSituation(const uint8_t* p, uint32_t hits) {
   return EscapeSituation{Cntx1Of(p), 1, hits + 1, 1, kMatchOrder};
@@ -120,35 +142,17 @@ MatchChoice MatchModel_Find(MatchModel* model, const uint8_t* p) {
   return MatchChoice{found.entry, found.length, model->bufferStart + found.entry};
 }
 
-void MatchModel_NoteRight(MatchModel* model, uint32_t entry) {
-  MatchEntry* e = EntryOf(model, entry);
-  if (e->hits < kHitsInOverflow - 1) {
-    e->hits++;
-    return;
-  }
-  KeyedWords* overflow = &model->impl->hitOverflow;
-  if (e->hits == kHitsInOverflow - 1) {
-    uint32_t* count = KeyedWords_Make(overflow, entry);
-    if (count == nullptr) {
-      model->errorCode = kPoolErrorCode;
-      return;
-    }
-    *count = kHitsInOverflow;
-    e->hits = kHitsInOverflow;
-    return;
-  }
-  uint32_t* count = KeyedWords_Find(overflow, entry);
-  if (*count < UINT32_MAX - 1) ++*count;  // hits + 1 stays a valid total
-}
+void MatchModel_NoteRight(MatchModel* model, uint32_t entry) { NoteRightAt(model, entry, EntryOf(model, entry)); }
+
 
 void MatchModel_NoteWrong(MatchModel* model, uint32_t entry, uint32_t length) {
   MatchEntry* e = EntryOf(model, entry);
   e->minLen = static_cast<uint16_t>(length + kMatchWrongPenalty);
   MatchFastSearch* fast = model->impl->fast;
-  if ((e->flags & kEntryIrregular) != 0) {
+  if (MatchEntry_Irregular(e)) {
     if (fast != nullptr) MatchFastSearch_NoteMinLen(fast, model->impl, entry, length >= kWrapsOnWrong);
   } else if (length >= kWrapsOnWrong) {
-    e->flags |= kEntryIrregular;
+    e->hits |= kEntryIrregular;
     if (fast != nullptr) MatchFastSearch_NoteIrregular(fast, model->impl, entry);
   }
 }
@@ -160,10 +164,11 @@ int EncodeWithPrediction(MatchModel* model, uint32_t symbol, const uint8_t* p, E
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  const EscapeSituation situation = PredictionSituation(p, MatchModel_Hits(model->impl, choice.entry));
+  MatchEntry* e = EntryOf(model, choice.entry);
+  const EscapeSituation situation = PredictionSituation(p, MatchModel_HitsAt(model->impl, choice.entry, e));
   if (symbol == predicted) {
     EscapeEstimator_Encode(model->estimator, false, situation);
-    MatchModel_NoteRight(model, choice.entry);
+    NoteRightAt(model, choice.entry, e);
     return -1;
   }
   EscapeEstimator_Encode(model->estimator, true, situation);
@@ -177,10 +182,11 @@ int DecodeWithPrediction(MatchModel* model, uint32_t* symbol, const uint8_t* p, 
   if (choice.entry == kNoItem) return 0;
   const uint32_t predicted = *choice.pos;
   if (ExclusionSet_Contains(exclusion, predicted)) return 0;
-  if (EscapeEstimator_Decode(model->estimator, PredictionSituation(p, MatchModel_Hits(model->impl, choice.entry))) ==
-      kNoEscape) {
+  MatchEntry* e = EntryOf(model, choice.entry);
+  const EscapeSituation situation = PredictionSituation(p, MatchModel_HitsAt(model->impl, choice.entry, e));
+  if (EscapeEstimator_Decode(model->estimator, situation) == kNoEscape) {
     *symbol = predicted;
-    MatchModel_NoteRight(model, choice.entry);
+    NoteRightAt(model, choice.entry, e);
     return 1;
   }
   ExclusionSet_Add(exclusion, predicted);

@@ -15,14 +15,14 @@ constexpr uint32_t kClusterDepth = kAllEligibleLen;
 // --- entries relisted after a wrong prediction wrapped their minLen -----------------------
 
 // Relisted entries are listed per context and per class of their minLen (4096 lengths a
-// class), so a lookup visits only the classes its deepest match can reach. The class an
-// entry is listed in is kept in its flags.
+// class), so a lookup visits only the classes its deepest match can reach. The class each
+// is listed under is kept in a table by entry.
 constexpr uint32_t kMinLenClassShift = 12;
-constexpr uint16_t kClassFlagShift = 1;
-constexpr uint16_t kEntryRelisted = 1u << 5;
 
 uint32_t MinLenClass(uint32_t minLen) { return minLen >> kMinLenClassShift; }
-uint32_t ListedClass(const MatchEntry* e) { return (e->flags >> kClassFlagShift) & 0xF; }
+uint32_t ListedClass(const MatchFastSearch* fast, PoolHandle entry) {
+  return *KeyedWords_Find(&fast->relistedClasses, entry);
+}
 uint64_t RelistedKey(uint32_t hash, uint32_t minLenClass) {
   return (static_cast<uint64_t>(minLenClass + 1) << 32) | hash;
 }
@@ -35,20 +35,22 @@ void LinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
     return;
   }
   const uint32_t minLenClass = MinLenClass(e->minLen);
+  uint32_t* listedClass = KeyedWords_Make(&fast->relistedClasses, entry);
   PoolHandle* link = KeyedWords_Make(&fast->relisted, RelistedKey(MatchHash(fast->bufferStart + entry), minLenClass));
-  if (link == nullptr) {
+  if (listedClass == nullptr || link == nullptr) {
     fast->failed = 1;
     return;
   }
   while (*link > entry) link = &MatchModel_EntryNext(impl, *link);
   MatchModel_EntryNext(impl, entry) = *link;
   *link = entry;
-  e->flags = static_cast<uint16_t>(kEntryIrregular | kEntryRelisted | (minLenClass << kClassFlagShift));
+  *listedClass = minLenClass;
+  fast->relistedClassMask |= 1u << minLenClass;
+  e->hits |= kEntryIrregular | kEntryRelisted;
 }
 
 void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
-  MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  const uint64_t key = RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(e));
+  const uint64_t key = RelistedKey(MatchHash(fast->bufferStart + entry), ListedClass(fast, entry));
   PoolHandle* link = KeyedWords_Find(&fast->relisted, key);
   while (link != nullptr && *link != 0 && *link != entry) link = &MatchModel_EntryNext(impl, *link);
   if (link != nullptr && *link == entry) *link = MatchModel_EntryNext(impl, entry);
@@ -56,7 +58,7 @@ void UnlinkRelisted(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entr
 
 // --- the automaton, with the search's fields kept right across clones -------------------
 
-void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
+[[gnu::always_inline]] inline void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
   SuffixAutomaton* sam = fast->sam;
   while (sam->length < offset && sam->failed == 0) {
     const uint32_t byte = fast->bufferStart[sam->length];
@@ -64,25 +66,42 @@ void ReadUpTo(MatchFastSearch* fast, uint32_t offset) {
     if (step.clone != 0) {
       // The clone's subtree is the split state's plus the new (empty) leaf: same oldest entry,
       // and a failed split state means a failed clone (shorter, same oldest entry).
-      // Same for the newest entry, which the clone needs if one of the two depths lies in it.
+      // Same for the newest entry, which the clone needs if one of the two depths lies in it:
+      // only if it is at least 65535 long.
       SamNode* clone = Sam_Node(sam, step.clone);
       clone->entries = Sam_Entries(sam, step.split);
-      clone->newest = Sam_Newest(sam, step.split);
-      SamTracker_NoteClone(&fast->cluster, sam, step);
-      SamTracker_NoteClone(&fast->capped, sam, step);
+      if (step.linkLen >= kClusterDepth && !Sam_SetNewest(sam, step.clone, Sam_Newest(sam, step.split)))
+        sam->failed = 1;
+      SamTracker_NoteClone(&fast->cluster, step);
+      SamTracker_NoteClone(&fast->capped, step);
     }
     if (sam->failed != 0) break;
-    SamTracker_Advance(&fast->cluster, sam, byte);
-    SamTracker_Advance(&fast->capped, sam, byte);
+    if (step.linkLen < kClusterDepth && sam->length >= kCappedDepth) {
+      // No earlier repeat of 65535 bytes: both suffixes lie in the new leaf.
+      fast->cluster.state = sam->last;
+      fast->capped.state = sam->last;
+    } else {
+      SamTracker_Advance(&fast->cluster, sam, step, byte);
+      SamTracker_Advance(&fast->capped, sam, step, byte);
+    }
   }
   if (sam->failed != 0) fast->failed = 1;
 }
 
 // Marks the empty states above the new leaf as holding `entry`, and returns the first state
 // that already held an entry (0 if none): the deepest common suffix with any earlier entry.
-SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
+[[gnu::always_inline]] inline SamHandle TakeInLeaf(MatchFastSearch* fast, PoolHandle entry) {
   SuffixAutomaton* sam = fast->sam;
-  for (SamHandle v = sam->last; v != 0;) {
+  SamHandle v = sam->last;
+  if (v == entry + 1) {
+    // The leaf of the prefix just read: nothing has written its words, and its oldest entry is
+    // the one its prefix length names, a bit of its own. So is its newest while the 65535 bytes
+    // before it never occurred before (the cluster state is the leaf); the search then stays
+    // below 65535 bytes, where nothing reads newest entries, and it may be set now.
+    Sam_SetLeafBits(sam, v, fast->cluster.state == v);
+    v = sam->lastLink;
+  }
+  while (v != 0) {
     if (Sam_Entries(sam, v) != 0) return v;
     if (!Sam_SetEntries(sam, v, entry)) {
       fast->failed = 1;
@@ -131,22 +150,29 @@ void ListByWindow(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry)
   if (fast->windows.failed != 0) fast->failed = 1;
 }
 
-void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
+[[gnu::always_inline]] inline void FileEntry(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry) {
   MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  if (fast->cluster.state != 0) {
-    if (!SetClusterLink(fast, entry, Sam_Newest(fast->sam, fast->cluster.state)) ||
-        !Sam_SetNewest(fast->sam, fast->cluster.state, entry)) {
+  SuffixAutomaton* sam = fast->sam;
+  const SamHandle cluster = fast->cluster.state;
+  if (cluster == sam->last && cluster == entry + 1) {
+    // The 65535 bytes before the entry never occurred before: it is the first entry of its
+    // leaf, whose newest entry it names by a bit (set as the leaf was taken in).
+    if (!SetClusterLink(fast, entry, 0)) {
+      fast->failed = 1;
+      return;
+    }
+  } else if (cluster != 0) {
+    if (!SetClusterLink(fast, entry, Sam_Newest(sam, cluster)) || !Sam_SetNewest(sam, cluster, entry)) {
       fast->failed = 1;
       return;
     }
   }
   // Without repeats of 65535 bytes both states are the new leaf: one write does.
-  if (fast->capped.state != 0 && fast->capped.state != fast->cluster.state &&
-      !Sam_SetNewest(fast->sam, fast->capped.state, entry)) {
+  if (fast->capped.state != 0 && fast->capped.state != cluster && !Sam_SetNewest(sam, fast->capped.state, entry)) {
     fast->failed = 1;
     return;
   }
-  if ((e->flags & kEntryIrregular) != 0 && fast->unlistedFrom == 0) fast->unlistedFrom = entry;
+  if (MatchEntry_Irregular(e) && fast->unlistedFrom == 0) fast->unlistedFrom = entry;
 }
 
 // Entries irregular from the start are listed by window only when a lookup first needs them,
@@ -156,7 +182,7 @@ void ListPendingByWindow(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t b
   for (PoolHandle h = fast->unlistedFrom; h < before && fast->failed == 0; ++h) {
     const MatchEntry* e = MatchModel_EntryAt(impl, h);
     // An entry relisted meanwhile is found through its other list.
-    if (e->hits == 0 || (e->flags & (kEntryIrregular | kEntryRelisted)) != kEntryIrregular) continue;
+    if (!MatchEntry_Exists(e) || (e->hits & (kEntryIrregular | kEntryRelisted)) != kEntryIrregular) continue;
     MatchWindowIndex_Seek(&fast->windows, h);
     ListByWindow(fast, impl, h);
   }
@@ -184,7 +210,7 @@ MatchFound RegularCandidate(MatchFastSearch* fast, MatchModelImpl* impl, SamHand
     const uint32_t len = Sam_Len(sam, v);
     if (len < kMatchContextBytes) return MatchFound{0, 0, 0};
     const MatchEntry* oldest = MatchModel_EntryAt(impl, entries);
-    if ((oldest->flags & kEntryIrregular) == 0 && oldest->minLen <= len) return MatchFound{entries, len, 0};
+    if (!MatchEntry_Irregular(oldest) && oldest->minLen <= len) return MatchFound{entries, len, 0};
     const SamHandle failed = v;
     v = Sam_Link(sam, v);
     if (!Sam_SetEntries(sam, failed, kSkipMark | v)) {
@@ -235,7 +261,7 @@ struct WindowVisitor {
   void Try(PoolHandle entry, uint32_t length) const {
     const MatchEntry* e = MatchModel_EntryAt(impl, entry);
     // A relisted entry is tried from its other list.
-    if ((e->flags & kEntryRelisted) == 0) TryIrregular(e, entry, length, best);
+    if ((e->hits & kEntryRelisted) == 0) TryIrregular(e, entry, length, best);
   }
   uint32_t ToBeatOlder(PoolHandle entry) const { return best->entry >= entry ? best->length + 1 : best->length; }
 };
@@ -257,6 +283,7 @@ void IrregularCandidates(MatchFastSearch* fast, MatchModelImpl* impl, const uint
   if (fast->relisted.count == 0) return;
   const uint32_t hash = MatchHash(p);
   for (uint32_t minLenClass = 0; minLenClass <= MinLenClass(deepest); ++minLenClass) {
+    if ((fast->relistedClassMask >> minLenClass & 1) == 0) continue;  // no lists of the class
     const PoolHandle* head = KeyedWords_Find(&fast->relisted, RelistedKey(hash, minLenClass));
     if (head == nullptr) continue;
     for (PoolHandle w = *head; w != 0; w = MatchModel_EntryNext(impl, w)) {
@@ -285,7 +312,7 @@ PoolHandle ExtendedNewestOfDeepest(MatchFastSearch* fast, MatchModelImpl* impl, 
         ExactCommonLength(fast, i, previous, kClusterDepth, fast->lastDeepest) != fast->lastDeepest)
       continue;
     if (fast->bufferStart[i] != byte) continue;
-    return MatchModel_EntryAt(impl, i + 1)->hits != 0 ? i + 1 : 0;
+    return MatchEntry_Exists(MatchModel_EntryAt(impl, i + 1)) ? i + 1 : 0;
   }
   return 0;
 }
@@ -333,6 +360,7 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
   SuffixAutomaton_Free(fast->sam);
   if (fast->clusterLinks != nullptr) MemPool_Destroy(fast->clusterLinks);
   KeyedWords_Free(&fast->relisted);
+  KeyedWords_Free(&fast->relistedClasses);
   MatchCommonLengths_Free(&fast->lengths);
   MatchWindowIndex_Free(&fast->windows);
   FreeMem(fast);
@@ -341,13 +369,14 @@ void MatchFastSearch_Free(MatchFastSearch* fast) {
 uint64_t MatchFastSearch_BytesReserved(const MatchFastSearch* fast) {
   return sizeof(MatchFastSearch) + MatchCommonLengths_BytesReserved() + MemPool_BytesReserved(fast->clusterLinks) +
          SuffixAutomaton_BytesReserved(fast->sam) +
-         KeyedWords_BytesReserved(&fast->relisted) + MatchWindowIndex_BytesReserved(&fast->windows);
+         KeyedWords_BytesReserved(&fast->relisted) + KeyedWords_BytesReserved(&fast->relistedClasses) +
+         MatchWindowIndex_BytesReserved(&fast->windows);
 }
 
 void MatchFastSearch_Build(MatchFastSearch* fast, MatchModelImpl* impl, uint32_t endPos) {
   const uint64_t reserved = static_cast<uint64_t>(impl->entries.chunkCount) << kChunkShift;
   for (PoolHandle h = 1; h < endPos && h < reserved && fast->failed == 0; ++h) {
-    if (MatchModel_EntryAt(impl, h)->hits == 0) continue;
+    if (!MatchEntry_Exists(MatchModel_EntryAt(impl, h))) continue;
     ReadUpTo(fast, h);
     if (fast->failed != 0) break;
     TakeInLeaf(fast, h);
@@ -375,9 +404,8 @@ MatchFound MatchFastSearch_Find(MatchFastSearch* fast, MatchModelImpl* impl, con
     found.maxLen = deepest < kMatchMaxLen ? deepest : kMatchMaxLen;
   }
   MatchEntry* e = MatchModel_EntryAt(impl, fresh);
-  e->hits = 1;
+  e->hits = MatchEntry_FirstHits(found.maxLen);
   e->minLen = static_cast<uint16_t>(found.maxLen + 1);
-  e->flags = found.maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
   FileEntry(fast, impl, fresh);
   NoteLookup(fast, fresh, deepest, newestOfDeepest);
   return found;
@@ -389,13 +417,13 @@ void MatchFastSearch_NoteIrregular(MatchFastSearch* fast, MatchModelImpl* impl, 
 
 void MatchFastSearch_NoteMinLen(MatchFastSearch* fast, MatchModelImpl* impl, PoolHandle entry, bool wrapped) {
   const MatchEntry* e = MatchModel_EntryAt(impl, entry);
-  if ((e->flags & kEntryRelisted) == 0) {
+  if ((e->hits & kEntryRelisted) == 0) {
     // Listed by window: a minLen that grew leaves the entry findable there; one that wrapped
     // may need fewer bytes than its window.
     if (wrapped) LinkRelisted(fast, impl, entry);
     return;
   }
-  if (MinLenClass(e->minLen) == ListedClass(e)) return;
+  if (MinLenClass(e->minLen) == ListedClass(fast, entry)) return;
   UnlinkRelisted(fast, impl, entry);
   LinkRelisted(fast, impl, entry);
 }

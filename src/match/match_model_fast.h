@@ -24,6 +24,8 @@ struct MatchFastSearch {
   MatchWindowIndex windows;      // entries irregular from the start
   PoolHandle unlistedFrom;       // the oldest of them not listed yet, 0 if none
   KeyedWords relisted;           // newest relisted entry by context hash and minLen class
+  KeyedWords relistedClasses;    // by relisted entry, the minLen class it is listed under
+  uint32_t relistedClassMask;    // a bit per minLen class that any entry was relisted under
   int32_t failed;
   MatchCommonLengths lengths;    // common lengths measured lately
   // Per entry from clusterBase + 1 on, the older entry with the same 65535 preceding bytes

@@ -11,6 +11,7 @@
 #include "match/match_context_slots.h"
 #include "match/match_model.h"
 #include "support/chunked_array.h"
+#include "support/history_pad.h"
 #include "support/keyed_words.h"
 #include "support/mem_pool.h"
 
@@ -24,25 +25,30 @@ constexpr uint32_t kAllEligibleLen = kMinLenRange - 1;
 
 constexpr uint32_t kNeverSwitch = UINT32_MAX;
 
-constexpr uint16_t kEntryIrregular = 1;  // minLen wrapped: it may be eligible below its maxLen
-
 // An entry is named by its position: the offset from the first byte of the history pad
 // (never 0, no lookup is kept there). The entries live in an array indexed by it.
 struct MatchEntry {
-  uint16_t hits;        // 0: no entry at the position; else the hit count, or kHitsInOverflow
+  uint16_t hits;        // the hit count (kHitsCount bits; 0: no entry at the position) and two flags
   uint16_t minLen;      // modulo 65536
-  uint16_t flags;       // kEntryIrregular; fast search: bit 5 relisted, bits 1-4 the minLen class it is relisted under
 };
+
+// The flags in an entry's hits word.
+constexpr uint16_t kEntryIrregular = 0x8000;  // minLen wrapped: it may be eligible below its maxLen
+constexpr uint16_t kEntryRelisted = 0x4000;   // fast search: listed by context after a wrong prediction
 
 struct MatchFastSearch;
 
-// An entry's hits: 1 at insertion, plus one per right prediction, never wrapping. Past 32767
-// the count is kept in the overflow table.
-constexpr uint16_t kHitsInOverflow = 0x8000;
+// An entry's hits: 1 at insertion, plus one per right prediction, never wrapping. From 16383
+// on the count is kept in the overflow table, and the count bits say so.
+constexpr uint16_t kHitsCount = 0x3FFF;
+constexpr uint16_t kHitsInOverflow = kHitsCount;
+
+inline bool MatchEntry_Exists(const MatchEntry* e) { return (e->hits & kHitsCount) != 0; }
+inline bool MatchEntry_Irregular(const MatchEntry* e) { return (e->hits & kEntryIrregular) != 0; }
 
 struct MatchModelImpl {
   ChunkedArray<MatchEntry> entries;  // by position
-  KeyedWords hitOverflow;      // by position: hit counts past 32767, which the 16-bit field cannot hold
+  KeyedWords hitOverflow;      // by position: hit counts from 16383 on, which the count bits cannot hold
   // Per entry, the older entry of its list: of its context on the plain walk; of its
   // context's irregular entries in the fast search, made at the first of them.
   ChunkedArray<PoolHandle> entryNext;
@@ -58,9 +64,17 @@ struct MatchModelImpl {
 inline MatchEntry* MatchModel_EntryAt(const MatchModelImpl* impl, PoolHandle entry) {
   return ChunkedArray_At(&impl->entries, entry);
 }
+// The hits of an entry, whose record is `e`.
+inline uint32_t MatchModel_HitsAt(const MatchModelImpl* impl, PoolHandle entry, const MatchEntry* e) {
+  const uint32_t count = e->hits & kHitsCount;
+  return count != kHitsInOverflow ? count : *KeyedWords_Find(&impl->hitOverflow, entry);
+}
 inline uint32_t MatchModel_Hits(const MatchModelImpl* impl, PoolHandle entry) {
-  const uint16_t hits = MatchModel_EntryAt(impl, entry)->hits;
-  return hits != kHitsInOverflow ? hits : *KeyedWords_Find(&impl->hitOverflow, entry);
+  return MatchModel_HitsAt(impl, entry, MatchModel_EntryAt(impl, entry));
+}
+// The word a new entry starts with: one hit, and whether its minLen wrapped.
+inline uint16_t MatchEntry_FirstHits(uint32_t maxLen) {
+  return static_cast<uint16_t>(maxLen >= kAllEligibleLen ? 1 | kEntryIrregular : 1);
 }
 // Makes room for an entry at position `pos`; false when memory ran out.
 inline bool MatchModel_ReserveEntry(MatchModelImpl* impl, uint32_t pos) {
@@ -77,10 +91,7 @@ inline bool MatchModel_ReserveNext(MatchModelImpl* impl, PoolHandle entry) {
 
 inline uint32_t RotateLeft32(uint32_t x, uint32_t bits) { return (x << bits) | (x >> (32 - bits)); }
 
-inline uint32_t LoadContextWord(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
-         (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
-}
+inline uint32_t LoadContextWord(const uint8_t* p) { return ContextWord(p); }
 // Hash of the twelve bytes before p.
 inline uint32_t MatchHash(const uint8_t* p) {
   return LoadContextWord(p) ^ RotateLeft32(LoadContextWord(p - 4), 17) ^ RotateLeft32(LoadContextWord(p - 8), 7);

@@ -71,8 +71,7 @@ bool MatchPlainWalk_Find(MatchModelImpl* impl, const uint8_t* bufferStart, const
   }
   MatchEntry* entry = MatchModel_EntryAt(impl, fresh);
   entry->minLen = static_cast<uint16_t>(found->maxLen + 1);
-  entry->hits = 1;
-  entry->flags = found->maxLen >= kAllEligibleLen ? kEntryIrregular : 0;
+  entry->hits = MatchEntry_FirstHits(found->maxLen);
   MatchModel_EntryNext(impl, fresh) = slot.newest;
   MatchContextSlots_Set(&impl->contexts, slot, fresh);
   return true;

@@ -66,12 +66,16 @@ bool NodeOfLeaf(SuffixAutomaton* sam, SamHandle state, NodeRef* ref) {
     sam->failed = 1;
     return false;
   }
+  const uint32_t newest = Sam_Newest(sam, state);
   const SamHandle made = NewNode(sam, state - 1);
   if (made == 0) return false;
+  if (!Sam_SetNodeNewest(sam, made - kSamNodeBase, newest)) {
+    sam->failed = 1;
+    return false;
+  }
   SamNode* node = Sam_Node(sam, made);
   node->link = state;
   node->entries = Sam_Entries(sam, state);
-  node->newest = Sam_Newest(sam, state);
   HandleIndex_Insert(&sam->leafNodes, LeafHash(state), made - kSamNodeBase + 1);
   *link |= kSamLeafHasNode;
   *ref = RefOf(sam, made - kSamNodeBase);
@@ -121,16 +125,17 @@ uint32_t FindLabel(const uint8_t* labels, uint32_t count, uint32_t byte) {
 }
 
 // The slot of the node's transition by `byte`, or null.
-TargetSlot NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
+[[gnu::always_inline]] inline TargetSlot NodeSlot(const SuffixAutomaton* sam, NodeRef ref, uint32_t byte) {
   const uint32_t degree = DegreeOf(*ref.shape);
   if (degree <= 1) {
     if (degree == 0 || SingleLabelOf(*ref.shape) != byte) return nullptr;
     return reinterpret_cast<uint8_t*>(ref.node) + offsetof(SamNode, transitions);
   }
   const uint32_t blockClass = SamBlocks_ClassOf(degree);
-  const uint32_t at = FindLabel(SamBlocks_Labels(&sam->blocks, blockClass, ref.node->transitions), degree, byte);
+  uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions);
+  const uint32_t at = FindLabel(SamBlocks_LabelsAfter(targets, blockClass), degree, byte);
   if (at == degree) return nullptr;
-  return reinterpret_cast<uint8_t*>(SamBlocks_Targets(&sam->blocks, blockClass, ref.node->transitions) + at);
+  return reinterpret_cast<uint8_t*>(targets + at);
 }
 
 // Adds a transition the node does not have yet.
@@ -142,29 +147,33 @@ void AddToNode(SuffixAutomaton* sam, NodeRef ref, uint32_t byte, SamHandle targe
     *ref.shape = ShapeOf(1, byte);
     return;
   }
-  uint32_t blockClass = SamBlocks_ClassOf(degree < 2 ? 2 : degree);
+  const uint32_t blockClass = SamBlocks_ClassOf(degree < 2 ? 2 : degree);
+  uint32_t* targets;
+  uint32_t targetsClass = blockClass;
   if (degree == 1 || SamBlocks_ClassOf(degree + 1) != blockClass) {
-    const uint32_t grownClass = degree == 1 ? 0 : blockClass + 1;
-    const PoolHandle grown = SamBlocks_Alloc(&sam->blocks, grownClass);
+    targetsClass = degree == 1 ? 0 : blockClass + 1;
+    const PoolHandle grown = SamBlocks_Alloc(&sam->blocks, targetsClass);
     if (grown == kNoItem) {
       sam->failed = 1;
       return;
     }
-    uint32_t* targets = SamBlocks_Targets(&sam->blocks, grownClass, grown);
-    uint8_t* labels = SamBlocks_Labels(&sam->blocks, grownClass, grown);
+    targets = SamBlocks_Targets(&sam->blocks, targetsClass, grown);
+    uint8_t* labels = SamBlocks_LabelsAfter(targets, targetsClass);
     if (degree == 1) {
       targets[0] = node->transitions;
       labels[0] = static_cast<uint8_t>(SingleLabelOf(*ref.shape));
     } else {
-      std::memcpy(targets, SamBlocks_Targets(&sam->blocks, blockClass, node->transitions), 4 * degree);
-      std::memcpy(labels, SamBlocks_Labels(&sam->blocks, blockClass, node->transitions), degree);
+      uint32_t* old = SamBlocks_Targets(&sam->blocks, blockClass, node->transitions);
+      std::memcpy(targets, old, 4 * degree);
+      std::memcpy(labels, SamBlocks_LabelsAfter(old, blockClass), degree);
       SamBlocks_Release(&sam->blocks, blockClass, node->transitions);
     }
     node->transitions = grown;
-    blockClass = grownClass;
+  } else {
+    targets = SamBlocks_Targets(&sam->blocks, blockClass, node->transitions);
   }
-  SamBlocks_Targets(&sam->blocks, blockClass, node->transitions)[degree] = target;
-  SamBlocks_Labels(&sam->blocks, blockClass, node->transitions)[degree] = static_cast<uint8_t>(byte);
+  targets[degree] = target;
+  SamBlocks_LabelsAfter(targets, targetsClass)[degree] = static_cast<uint8_t>(byte);
   *ref.shape = ShapeOf(degree + 1, 0);
 }
 
@@ -213,16 +222,17 @@ void CopyTransitions(SuffixAutomaton* sam, SamHandle from, NodeRef to) {
   }
   if (degree == 0) return;
   const uint32_t blockClass = SamBlocks_ClassOf(degree);
-  const uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source.node->transitions);
-  const uint8_t* labels = SamBlocks_Labels(&sam->blocks, blockClass, source.node->transitions);
+  uint32_t* targets = SamBlocks_Targets(&sam->blocks, blockClass, source.node->transitions);
+  const uint8_t* labels = SamBlocks_LabelsAfter(targets, blockClass);
   if (*to.shape == 0) {
     const PoolHandle block = SamBlocks_Alloc(&sam->blocks, blockClass);
     if (block == kNoItem) {
       sam->failed = 1;
       return;
     }
-    std::memcpy(SamBlocks_Targets(&sam->blocks, blockClass, block), targets, 4 * SamBlocks_Slots(blockClass));
-    std::memcpy(SamBlocks_Labels(&sam->blocks, blockClass, block), labels, degree);
+    uint32_t* copy = SamBlocks_Targets(&sam->blocks, blockClass, block);
+    std::memcpy(copy, targets, 4 * SamBlocks_Slots(blockClass));
+    std::memcpy(SamBlocks_LabelsAfter(copy, blockClass), labels, degree);
     to.node->transitions = block;
     *to.shape = *source.shape;
     return;
@@ -264,10 +274,40 @@ void SetLink(SuffixAutomaton* sam, SamHandle state, SamHandle link) {
   PrefetchRecord(sam, Sam_IsNode(target) ? target : Sam_Link(sam, target));
 }
 
-// A walk up from a node that lacks the transition reads its link's record next, and so does
-// the redirection after a split below it.
-[[gnu::always_inline]] inline void PrefetchLinkOf(const SuffixAutomaton* sam, SamHandle state) {
-  if (Sam_IsNode(state)) PrefetchRecord(sam, Sam_Node(sam, state)->link);
+// A state met on the walk up from the last leaf, read once: its transition by the byte being
+// added, its len and link, and its record when it is a node (null for a leaf).
+struct StateArc {
+  Arc arc;
+  uint32_t len;
+  SamHandle link;
+  SamNode* node;
+};
+
+StateArc ReadState(const SuffixAutomaton* sam, SamHandle state, uint32_t byte) {
+  if (!Sam_IsNode(state)) return StateArc{ArcOf(sam, state, byte), state - 1, Sam_Link(sam, state), nullptr};
+  SamNode* node = Sam_Node(sam, state);
+  // The walk reads the link's record next if this state lacks the transition.
+  PrefetchRecord(sam, node->link);
+  const TargetSlot slot = NodeSlot(sam, NodeRef{node, &node->shape}, byte);
+  return StateArc{Arc{slot == nullptr ? 0 : LoadTarget(slot), slot}, node->len, node->link, node};
+}
+
+// Points the transitions by `byte` that led to the split state at its clone instead: those of
+// the states from `state` up that are at least `belowLen` long (the split state's link's len),
+// so the lengths end the redirection without a lookup in the first state beyond.
+void RedirectFrom(SuffixAutomaton* sam, SamHandle state, uint32_t byte, uint32_t belowLen, SamHandle clone) {
+  for (SamHandle p = state; p != 0;) {
+    if (Sam_IsNode(p)) {
+      SamNode* node = Sam_Node(sam, p);
+      if (node->len < belowLen) return;
+      StoreTarget(NodeSlot(sam, NodeRef{node, &node->shape}, byte), clone);
+      p = node->link;
+    } else {
+      if (p - 1 < belowLen) return;
+      StoreTarget(ArcOf(sam, p, byte).slot, clone);
+      p = Sam_Link(sam, p);
+    }
+  }
 }
 
 }  // namespace
@@ -279,6 +319,7 @@ SuffixAutomaton* SuffixAutomaton_Create(const uint8_t* text) {
   sam->leafLinks.shared = &sam->storage;
   sam->ownWords.shared = &sam->storage;
   sam->nodes.shared = &sam->storage;
+  sam->nodeNewest.shared = &sam->storage;
   sam->blocks.source = &sam->storage;
   if (!ChunkedArray_Reserve(&sam->leafLinks, 1) || !ReserveOwnWords(sam, 1) ||
       !HandleIndex_Init(&sam->leafNodes, 64)) {
@@ -297,6 +338,7 @@ void SuffixAutomaton_Free(SuffixAutomaton* sam) {
   ChunkedArray_Free(&sam->ownWords);
   HandleIndex_Free(&sam->leafNodes);
   ChunkedArray_Free(&sam->nodes);
+  ChunkedArray_Free(&sam->nodeNewest);
   SamBlocks_Free(&sam->blocks);
   BlockSlabs_Release(&sam->storage);
   FreeMem(sam);
@@ -306,6 +348,7 @@ uint64_t SuffixAutomaton_BytesReserved(const SuffixAutomaton* sam) {
   return sizeof(SuffixAutomaton) + ChunkedArray_BytesReserved(&sam->leafLinks) +
          ChunkedArray_BytesReserved(&sam->ownWords) +
          HandleIndex_BytesReserved(&sam->leafNodes) + ChunkedArray_BytesReserved(&sam->nodes) +
+         ChunkedArray_BytesReserved(&sam->nodeNewest) +
          SamBlocks_BytesReserved(&sam->blocks);
 }
 
@@ -319,7 +362,8 @@ uint32_t Sam_NodeIndexOfLeaf(const SuffixAutomaton* sam, SamHandle leaf) {
 bool Sam_SetLeafWordInNode(SuffixAutomaton* sam, SamHandle leaf, bool oldest, uint32_t word) {
   NodeRef ref;
   if (!NodeOfLeaf(sam, leaf, &ref)) return false;
-  (oldest ? ref.node->entries : ref.node->newest) = word;
+  if (!oldest) return Sam_SetNodeNewest(sam, Sam_NodeIndexOfLeaf(sam, leaf), word);
+  ref.node->entries = word;
   return true;
 }
 
@@ -328,7 +372,7 @@ SamHandle SuffixAutomaton_Next(const SuffixAutomaton* sam, SamHandle state, uint
 }
 
 SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
-  SamExtension step = {0, 0, 0};
+  SamExtension step = {0, 0, 0, 0};
   const uint32_t byte = sam->text[sam->length];
   if (!ChunkedArray_Reserve(&sam->leafLinks, sam->length + 2) || !ReserveOwnWords(sam, sam->length + 2)) {
     sam->failed = 1;
@@ -344,43 +388,52 @@ SamExtension SuffixAutomaton_Extend(SuffixAutomaton* sam) {
   } else {
     p = Sam_Link(sam, sam->last);
   }
-  Arc arc = {0, nullptr};
-  while (p != 0 && (PrefetchLinkOf(sam, p), arc = ArcOf(sam, p, byte)).target == 0) {
+  StateArc from = {};
+  while (p != 0) {
+    from = ReadState(sam, p, byte);
+    if (from.arc.target != 0) break;
     if (p == sam->root) {
       sam->rootTrans[byte] = cur;
+    } else if (from.node != nullptr) {
+      AddToNode(sam, NodeRef{from.node, &from.node->shape}, byte, cur);
     } else {
       AddNext(sam, p, byte, cur);
     }
-    p = Sam_Link(sam, p);
+    p = from.link;
   }
-  if (p == 0) {
-    SetLink(sam, cur, sam->root);
-  } else {
-    const SamHandle q = arc.target;
-    if (Sam_Len(sam, p) + 1 == Sam_Len(sam, q)) {
-      SetLink(sam, cur, q);
+  SamHandle link = sam->root;
+  if (p != 0) {
+    const SamHandle q = from.arc.target;
+    SamNode* qNode = Sam_IsNode(q) ? Sam_Node(sam, q) : nullptr;
+    const uint32_t qLen = qNode != nullptr ? qNode->len : q - 1;
+    step.linkLen = from.len + 1;
+    if (from.len + 1 == qLen) {
+      link = q;
     } else {
       // A leaf's implied transition leads to a state just one longer: the ones redirected all have slots.
-      const SamHandle clone = NewNode(sam, Sam_Len(sam, p) + 1);
+      const SamHandle clone = NewNode(sam, from.len + 1);
       if (clone == 0) return step;
-      const SamHandle below = Sam_Link(sam, q);
-      Sam_Node(sam, clone)->link = below;
-      CopyTransitions(sam, q, RefOf(sam, clone - kSamNodeBase));
-      // The states above p whose transition by `byte` leads to q are those at least as long as
-      // q's link: the lengths end the redirection without a lookup in the first state beyond.
-      const uint32_t belowLen = Sam_Len(sam, below);
-      StoreTarget(arc.slot, clone);
-      for (p = Sam_Link(sam, p); p != 0 && Sam_Len(sam, p) >= belowLen; p = Sam_Link(sam, p))
-        StoreTarget(ArcOf(sam, p, byte).slot, clone);
-      SetLink(sam, q, clone);
-      SetLink(sam, cur, clone);
+      const SamHandle below = qNode != nullptr ? qNode->link : Sam_Link(sam, q);
+      SamNode* cloneNode = Sam_Node(sam, clone);
+      cloneNode->link = below;
+      CopyTransitions(sam, q, NodeRef{cloneNode, &cloneNode->shape});
+      StoreTarget(from.arc.slot, clone);
+      RedirectFrom(sam, from.link, byte, Sam_Len(sam, below), clone);
+      if (qNode != nullptr) {
+        qNode->link = clone;
+      } else {
+        SetLink(sam, q, clone);
+      }
+      link = clone;
       step.clone = clone;
       step.split = q;
     }
   }
+  SetLink(sam, cur, link);
   sam->last = cur;
+  sam->lastLink = link;
   sam->length++;
-  PrefetchNextStep(sam, Sam_Link(sam, cur));
+  PrefetchNextStep(sam, link);
   return step;
 }
 

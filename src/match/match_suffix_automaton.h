@@ -27,19 +27,19 @@ constexpr uint32_t kSamLeafHasNode = 1u << 31;
 //
 // A clone, or the extra part of a leaf that gained transitions beyond its implied one. Its
 // shape is the count of the transitions it holds (a leaf's implied one not counted) and the
-// label of a single one. Packed to 22 bytes: a lookup reads the shape and the transitions
-// word from the record's cache line.
+// label of a single one. Packed to 18 bytes: a lookup reads the shape and the transitions
+// word from the record's cache line. Its newest-entry word is kept apart (nodeNewest), since
+// only states at least 65535 long are ever asked for it.
 #pragma pack(push, 2)
 struct SamNode {
   uint32_t len;
   SamHandle link;       // for a leaf's node: the leaf
   uint32_t entries;     // match search: oldest entry below, or a skip mark
-  uint32_t newest;      // match search: newest entry below, kept where a 65535- or 99999-byte suffix lies
   uint32_t transitions; // the target of a single transition, or the block of a list
   uint16_t shape;
 };
 #pragma pack(pop)
-static_assert(sizeof(SamNode) == 22, "node records are packed");
+static_assert(sizeof(SamNode) == 18, "node records are packed");
 
 struct SamOwnWords {
   uint32_t oldest;
@@ -50,6 +50,7 @@ struct SamExtension {
   SamHandle leaf;     // the state of the new prefix
   SamHandle clone;    // 0, or a clone split off from `split`
   SamHandle split;
+  uint32_t linkLen;   // len of the new leaf's link: the longest suffix read before
 };
 
 struct SuffixAutomaton {
@@ -60,12 +61,17 @@ struct SuffixAutomaton {
   ChunkedArray<SamOwnWords> ownWords;
   HandleIndex leafNodes;      // node number + 1 of each leaf with a node
   ChunkedArray<SamNode> nodes;
+  // By node number, the newest entry below the node, kept where a 65535- or 99999-byte suffix
+  // lies (all such nodes are at least 65535 long); items exist only up to the last one written,
+  // so data without repeats of 65535 bytes has none.
+  ChunkedArray<uint32_t> nodeNewest;
   uint32_t leafCount;   // leaves 1 .. leafCount exist
   uint32_t nodeCount;
   SamTransitionBlocks blocks;
   BlockSlabs storage;   // of the arrays above and the transition blocks
   SamHandle root;
   SamHandle last;     // state of the whole prefix read so far
+  SamHandle lastLink; // its link
   uint32_t length;    // bytes read so far
   int32_t failed;     // 1 once memory ran out
   SamHandle rootTrans[256];
@@ -111,10 +117,31 @@ inline uint32_t Sam_Entries(const SuffixAutomaton* sam, SamHandle state) {
   if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->entries;
   return Sam_LeafBit(sam, state, true) ? state - 1 : 0;
 }
+// The newest-entry word of node number `index`.
+inline uint32_t Sam_NodeNewest(const SuffixAutomaton* sam, uint32_t index) {
+  return index < static_cast<uint64_t>(sam->nodeNewest.chunkCount) << kChunkShift
+             ? *ChunkedArray_At(&sam->nodeNewest, index)
+             : 0;
+}
+// Writes it; false when memory ran out.
+inline bool Sam_SetNodeNewest(SuffixAutomaton* sam, uint32_t index, uint32_t newest) {
+  if (newest == 0 && Sam_NodeNewest(sam, index) == 0) return true;
+  if (!ChunkedArray_Reserve(&sam->nodeNewest, index + 1)) return false;
+  *ChunkedArray_At(&sam->nodeNewest, index) = newest;
+  return true;
+}
 inline uint32_t Sam_Newest(const SuffixAutomaton* sam, SamHandle state) {
-  if (Sam_IsNode(state)) return Sam_Node(sam, state)->newest;
-  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeOfLeaf(sam, state)->newest;
+  if (Sam_IsNode(state)) return Sam_NodeNewest(sam, state - kSamNodeBase);
+  if ((*Sam_LeafLink(sam, state) & kSamLeafHasNode) != 0) return Sam_NodeNewest(sam, Sam_NodeIndexOfLeaf(sam, state));
   return Sam_LeafBit(sam, state, false) ? state - 1 : 0;
+}
+// Sets both own-entry bits of a leaf (its oldest and newest entry are the one its prefix
+// length names), or only the oldest one's.
+inline void Sam_SetLeafBits(SuffixAutomaton* sam, SamHandle leaf, bool newestToo) {
+  SamOwnWords* words = ChunkedArray_At(&sam->ownWords, (leaf - 1) >> 5);
+  const uint32_t bit = 1u << ((leaf - 1) & 31);
+  words->oldest |= bit;
+  if (newestToo) words->newest |= bit;
 }
 inline void Sam_SetLeafBit(SuffixAutomaton* sam, SamHandle leaf, bool oldest) {
   *Sam_OwnWord(sam, leaf, oldest) |= 1u << ((leaf - 1) & 31);
@@ -135,8 +162,7 @@ inline bool Sam_SetEntries(SuffixAutomaton* sam, SamHandle state, uint32_t entri
 }
 inline bool Sam_SetNewest(SuffixAutomaton* sam, SamHandle state, uint32_t newest) {
   if (!Sam_IsNode(state)) return Sam_SetLeafWord(sam, state, false, newest);
-  Sam_Node(sam, state)->newest = newest;
-  return true;
+  return Sam_SetNodeNewest(sam, state - kSamNodeBase, newest);
 }
 
 // Follows the state holding the suffix of a fixed length D of the prefix read so far, one
@@ -146,17 +172,18 @@ struct SamTracker {
   SamHandle state;    // 0 while fewer than depth bytes were read
 };
 
-inline void SamTracker_NoteClone(SamTracker* tracker, const SuffixAutomaton* sam, const SamExtension& step) {
-  if (step.clone != 0 && tracker->state == step.split && Sam_Len(sam, step.clone) >= tracker->depth)
-    tracker->state = step.clone;
+inline void SamTracker_NoteClone(SamTracker* tracker, const SamExtension& step) {
+  // A clone is the new leaf's link.
+  if (step.clone != 0 && tracker->state == step.split && step.linkLen >= tracker->depth) tracker->state = step.clone;
 }
 // The tracker's next state when the prefix read so far has an earlier repeat of its last depth bytes.
 SamHandle SamTracker_Follow(const SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte);
-// After the extension by `byte` (and SamTracker_NoteClone).
-inline void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, uint32_t byte) {
+// After the extension `step` by `byte` (and SamTracker_NoteClone).
+inline void SamTracker_Advance(SamTracker* tracker, const SuffixAutomaton* sam, const SamExtension& step,
+                               uint32_t byte) {
   if (sam->length < tracker->depth) return;
   // A suffix longer than any earlier repeat lies in the state of the whole prefix.
-  if (sam->length == tracker->depth || Sam_Len(sam, Sam_Link(sam, sam->last)) < tracker->depth) {
+  if (sam->length == tracker->depth || step.linkLen < tracker->depth) {
     tracker->state = sam->last;
     return;
   }

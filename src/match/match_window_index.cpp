@@ -113,6 +113,7 @@ PoolHandle* MatchWindowIndex_ListFor(MatchWindowIndex* index, uint32_t minLen) {
   const uint32_t windowClass = MatchWindow_Class(minLen);
   PoolHandle* list = KeyedWords_Make(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
   if (list == nullptr) index->failed = 1;
+  index->listedClasses |= 1u << windowClass;
   return list;
 }
 
@@ -135,6 +136,8 @@ void MatchWindowIndex_Push(MatchWindowIndex* index, PoolHandle* list, PoolHandle
 }
 
 PoolHandle MatchWindowIndex_Head(const MatchWindowIndex* index, uint32_t windowClass) {
+  // A class nothing was listed under has no lists to look up.
+  if ((index->listedClasses >> windowClass & 1) == 0) return 0;
   const PoolHandle* head = KeyedWords_Find(&index->lists, KeyOf(index->windowHash[windowClass], windowClass));
   return head == nullptr ? 0 : *head;
 }

@@ -38,6 +38,7 @@ struct MatchWindowIndex {
   const uint8_t* bufferStart;
   MemPool* nodes;
   KeyedWords lists;       // by window hash and class
+  uint32_t listedClasses; // a bit per window class that any entry was listed under
   bool hashing;           // the window hashes were made
   uint32_t hashedTo;      // offset the window hashes end at
   int32_t failed;

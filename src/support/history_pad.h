@@ -3,7 +3,9 @@
 // fill rule is part of the archive format.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace yurn {
 
@@ -19,8 +21,11 @@ inline void FillHistoryPad(uint8_t* bufferStart) {
 // The two context words of position p: the four bytes before it and the four before those,
 // most recent byte lowest.
 inline uint32_t ContextWord(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[-4]) << 24) | (static_cast<uint32_t>(p[-3]) << 16) |
-         (static_cast<uint32_t>(p[-2]) << 8) | p[-1];
+  // One load of the four bytes, turned big-endian: the compiler does not merge byte loads.
+  uint32_t word;
+  std::memcpy(&word, p - 4, 4);
+  if constexpr (std::endian::native == std::endian::little) return __builtin_bswap32(word);
+  return word;
 }
 inline uint32_t Cntx1Of(const uint8_t* p) { return ContextWord(p); }
 inline uint32_t Cntx2Of(const uint8_t* p) { return ContextWord(p - 4); }
