@@ -14,6 +14,7 @@
 #include "api/stream_accounting.h"
 #include "frames/frame_header.h"
 #include "frames/frame_words.h"
+#include "frames/stream_header.h"
 #include "helpers/frames_test_support.h"
 
 namespace {
@@ -151,6 +152,26 @@ TEST(FramesStream, AFailureIsReturnedByEveryLaterCall) {
   EXPECT_EQ(status, YURN_DAMAGED_ARCHIVE);
   EXPECT_EQ(out.pos, 0u);  // nothing of a frame that fails leaves the stream
   EXPECT_EQ(yurn_restore_stream_step(restore, &out, &in, 1, &ended), YURN_DAMAGED_ARCHIVE);
+  yurn_restore_stream_free(restore);
+}
+
+// A frame header is only a promise: a hostile one announcing the longest archive of the longest
+// block costs the reader room for the bytes that have come, not for the length it claims.
+TEST(FramesStream, AnArchiveLengthIsNotHeldBeforeItsBytesCome) {
+  Bytes stream(yurn::kStreamHeaderSize + yurn::kFrameHeaderSize + 1000, 0x5a);
+  yurn::StreamHeader_Store(UINT32_MAX, stream.data());
+  const yurn::FrameHeader claim = {UINT32_MAX, 0, yurn::FrameHeader_ArchiveBound(UINT32_MAX), 0};
+  yurn::FrameHeader_Store(claim, 0, stream.data() + yurn::kStreamHeaderSize);
+  yurn_restore_stream* restore = nullptr;
+  ASSERT_EQ(yurn_restore_stream_create(&restore, nullptr), YURN_OK);
+  Bytes room(1 << 10);
+  yurn_in_buffer in = {stream.data(), stream.size(), 0};
+  yurn_out_buffer out = {room.data(), room.size(), 0};
+  int ended = 0;
+  EXPECT_EQ(yurn_restore_stream_step(restore, &out, &in, 0, &ended), YURN_OK);
+  EXPECT_EQ(in.pos, stream.size());
+  EXPECT_LE(yurn::RestoreStream_PeakHeld(restore), 1u << 20);
+  EXPECT_EQ(yurn_restore_stream_step(restore, &out, &in, 1, &ended), YURN_TRUNCATED);
   yurn_restore_stream_free(restore);
 }
 
