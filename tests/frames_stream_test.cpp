@@ -94,6 +94,36 @@ TEST(FramesStream, AFinishedStreamIsFollowedByANewOne) {
   EXPECT_EQ(packed, both);
 }
 
+// Input that comes while a finished stream still waits for room belongs to the next stream: the
+// end record written is the last byte of its stream.
+TEST(FramesStream, InputAfterAFinishWaitsForTheNextStream) {
+  const Bytes a = Text(3000), b = Text(2000, 9);
+  Bytes both = a;
+  both.insert(both.end(), b.begin(), b.end());
+  const yurn_options options = Options(2048);
+  yurn_compress_stream* stream = nullptr;
+  ASSERT_EQ(yurn_compress_stream_create(&stream, &options), YURN_OK);
+  Bytes expected = CompressFrames(a, options);
+  const Bytes second = CompressFrames(b, options);
+  Bytes packed, room(1 << 16);
+  yurn_in_buffer in = {both.data(), a.size(), 0};
+  yurn_out_buffer out = {room.data(), expected.size() - 10, 0};  // all but a part of the end record
+  size_t pending = 0;
+  ASSERT_EQ(yurn_compress_stream_step(stream, &out, &in, YURN_STREAM_FINISH, &pending), YURN_OK);
+  packed.insert(packed.end(), room.begin(), room.begin() + out.pos);
+  ASSERT_EQ(in.pos, a.size());
+  ASSERT_EQ(pending, 10u);
+  in.size = both.size();  // the caller's next input, given before the first stream is out
+  for (int steps = 0; steps < 1000 && (pending != 0 || in.pos != in.size); ++steps) {
+    out = {room.data(), room.size(), 0};
+    ASSERT_EQ(yurn_compress_stream_step(stream, &out, &in, YURN_STREAM_FINISH, &pending), YURN_OK);
+    packed.insert(packed.end(), room.begin(), room.begin() + out.pos);
+  }
+  yurn_compress_stream_free(stream);
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(packed, expected);
+}
+
 TEST(FramesStream, RestoreStopsExactlyAtEachStreamsEnd) {
   const Bytes a = Text(7000), b = Text(100, 4);
   Bytes joined = CompressFrames(a, Options(1000));
