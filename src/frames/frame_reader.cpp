@@ -129,7 +129,8 @@ int FrameReader::TakeInput(yurn_in_buffer* in, bool* blocked) {
         }
         break;
       case Phase::kStreamHeader:
-        if (!Gather(in, kStreamHeaderSize)) break;
+        // Another version is refused from its version byte, before the rest of its header.
+        if (!Gather(in, kStreamHeaderSize) && (smallSize_ <= kMagicSize || small_[kMagicSize] == kFramesVersion)) break;
         if (const int status = StartStream()) return status;
         phase_ = Phase::kRecord;
         smallSize_ = 0;
