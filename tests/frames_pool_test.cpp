@@ -1,16 +1,35 @@
 // The pool of the framed streams: jobs taken back in the order they were handed in whatever
 // order they finish in, no more in flight than the limit, and under a memory budget no more
-// running at once than their estimates allow (a job larger than the budget runs alone).
+// running at once than their estimates allow (a job larger than the budget runs alone); a block's
+// estimate, made on a worker, never throws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
 #include "frames/block_pool.h"
+#include "frames/thread_count.h"
+
+namespace {
+
+// Set on a thread: every allocation of failSize bytes on it fails.
+thread_local size_t failSize = 0;
+
+}  // namespace
+
+void* operator new(size_t size) {
+  if (size == failSize && size != 0) throw std::bad_alloc();
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -68,6 +87,18 @@ TEST(BlockPool, TakesJobsBackInOrderWithinItsLimit) {
     EXPECT_EQ(order, expected);
     EXPECT_LE(running.most.load(), c.mostRunning) << c.threads << " threads, budget " << c.budget;
   }
+}
+
+// A block's estimate is made on a worker, where an exception would end the process: without
+// room for its table of contexts the block is counted as wholly new, the largest estimate.
+TEST(BlockPool, AnEstimateWithoutItsTableCountsTheBlockAsNew) {
+  std::vector<uint8_t> block(1000, 'a');
+  const uint64_t repeating = yurn::ThreadCount_CompressBytes(block.data(), block.size(), 0);
+  failSize = (size_t{1} << 24) / 8;  // the table: a bit for every three-byte context
+  uint64_t estimate = 0;
+  EXPECT_NO_THROW(estimate = yurn::ThreadCount_CompressBytes(block.data(), block.size(), 0));
+  failSize = 0;
+  EXPECT_GT(estimate, repeating);
 }
 
 }  // namespace

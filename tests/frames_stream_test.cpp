@@ -14,6 +14,7 @@
 #include "api/stream_accounting.h"
 #include "frames/frame_header.h"
 #include "frames/frame_words.h"
+#include "frames/stream_header.h"
 #include "helpers/frames_test_support.h"
 
 namespace {
@@ -93,6 +94,36 @@ TEST(FramesStream, AFinishedStreamIsFollowedByANewOne) {
   EXPECT_EQ(packed, both);
 }
 
+// Input that comes while a finished stream still waits for room belongs to the next stream: the
+// end record written is the last byte of its stream.
+TEST(FramesStream, InputAfterAFinishWaitsForTheNextStream) {
+  const Bytes a = Text(3000), b = Text(2000, 9);
+  Bytes both = a;
+  both.insert(both.end(), b.begin(), b.end());
+  const yurn_options options = Options(2048);
+  yurn_compress_stream* stream = nullptr;
+  ASSERT_EQ(yurn_compress_stream_create(&stream, &options), YURN_OK);
+  Bytes expected = CompressFrames(a, options);
+  const Bytes second = CompressFrames(b, options);
+  Bytes packed, room(1 << 16);
+  yurn_in_buffer in = {both.data(), a.size(), 0};
+  yurn_out_buffer out = {room.data(), expected.size() - 10, 0};  // all but a part of the end record
+  size_t pending = 0;
+  ASSERT_EQ(yurn_compress_stream_step(stream, &out, &in, YURN_STREAM_FINISH, &pending), YURN_OK);
+  packed.insert(packed.end(), room.begin(), room.begin() + out.pos);
+  ASSERT_EQ(in.pos, a.size());
+  ASSERT_EQ(pending, 10u);
+  in.size = both.size();  // the caller's next input, given before the first stream is out
+  for (int steps = 0; steps < 1000 && (pending != 0 || in.pos != in.size); ++steps) {
+    out = {room.data(), room.size(), 0};
+    ASSERT_EQ(yurn_compress_stream_step(stream, &out, &in, YURN_STREAM_FINISH, &pending), YURN_OK);
+    packed.insert(packed.end(), room.begin(), room.begin() + out.pos);
+  }
+  yurn_compress_stream_free(stream);
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(packed, expected);
+}
+
 TEST(FramesStream, RestoreStopsExactlyAtEachStreamsEnd) {
   const Bytes a = Text(7000), b = Text(100, 4);
   Bytes joined = CompressFrames(a, Options(1000));
@@ -151,6 +182,26 @@ TEST(FramesStream, AFailureIsReturnedByEveryLaterCall) {
   EXPECT_EQ(status, YURN_DAMAGED_ARCHIVE);
   EXPECT_EQ(out.pos, 0u);  // nothing of a frame that fails leaves the stream
   EXPECT_EQ(yurn_restore_stream_step(restore, &out, &in, 1, &ended), YURN_DAMAGED_ARCHIVE);
+  yurn_restore_stream_free(restore);
+}
+
+// A frame header is only a promise: a hostile one announcing the longest archive of the longest
+// block costs the reader room for the bytes that have come, not for the length it claims.
+TEST(FramesStream, AnArchiveLengthIsNotHeldBeforeItsBytesCome) {
+  Bytes stream(yurn::kStreamHeaderSize + yurn::kFrameHeaderSize + 1000, 0x5a);
+  yurn::StreamHeader_Store(UINT32_MAX, stream.data());
+  const yurn::FrameHeader claim = {UINT32_MAX, 0, yurn::FrameHeader_ArchiveBound(UINT32_MAX), 0};
+  yurn::FrameHeader_Store(claim, 0, stream.data() + yurn::kStreamHeaderSize);
+  yurn_restore_stream* restore = nullptr;
+  ASSERT_EQ(yurn_restore_stream_create(&restore, nullptr), YURN_OK);
+  Bytes room(1 << 10);
+  yurn_in_buffer in = {stream.data(), stream.size(), 0};
+  yurn_out_buffer out = {room.data(), room.size(), 0};
+  int ended = 0;
+  EXPECT_EQ(yurn_restore_stream_step(restore, &out, &in, 0, &ended), YURN_OK);
+  EXPECT_EQ(in.pos, stream.size());
+  EXPECT_LE(yurn::RestoreStream_PeakHeld(restore), 1u << 20);
+  EXPECT_EQ(yurn_restore_stream_step(restore, &out, &in, 1, &ended), YURN_TRUNCATED);
   yurn_restore_stream_free(restore);
 }
 

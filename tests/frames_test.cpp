@@ -207,6 +207,15 @@ TEST(Frames, DamageNamesTheFrameAndItsOffset) {
   }
 }
 
+// Another version may lay its header out otherwise (a shorter one, say): its version byte alone
+// decides, however few bytes follow it, in the buffer and in the stream alike.
+TEST(Frames, AnotherVersionIsToldByItsVersionByte) {
+  const Bytes stream = {0x89, 0x59, 0x52, 0x46, 2, 0, 0, 0};
+  Bytes restored;
+  EXPECT_EQ(RestoreFrames(stream, &restored), YURN_OTHER_VERSION);
+  EXPECT_EQ(StreamRestoreStatus(stream), YURN_OTHER_VERSION);
+}
+
 TEST(Frames, FramesDroppedRepeatedOrMovedFail) {
   const Bytes stream = CompressFrames(Text(1000), Options(300));
   const Layout layout = ReadLayout(stream);

@@ -50,7 +50,8 @@ int Step(yurn_compress_stream* stream, yurn_out_buffer* out, yurn_in_buffer* in,
   for (;;) {
     if (const int status = writer->Collect()) return status;
     Drain(writer, out);
-    TakeInput(writer, in);
+    // Once the end record is written, input waits for the next stream.
+    if (!writer->Ended()) TakeInput(writer, in);
     const bool inputDone = in->pos == in->size;
     const bool wantsAll = inputDone && op != YURN_STREAM_CONTINUE;
     if (wantsAll && !writer->BlockEmpty() && !writer->Full()) writer->EndBlock();
@@ -71,7 +72,7 @@ int Step(yurn_compress_stream* stream, yurn_out_buffer* out, yurn_in_buffer* in,
   if (op != YURN_STREAM_CONTINUE) held += writer->BlockSizeFilled();
   if (op == YURN_STREAM_FINISH && !writer->Ended()) held += yurn::kEndRecordSize;
   *pending = static_cast<size_t>(held);
-  if (op == YURN_STREAM_FINISH && writer->Ended() && held == 0) {
+  if (writer->Ended() && held == 0) {
     stream->peakHeld = yurn::CompressStream_PeakHeld(stream);
     stream->writer.reset();  // the next call starts a new stream
   }

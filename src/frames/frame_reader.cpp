@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint8_t kArchiveSignature4[4] = {'Y', 'U', 'R', 'N'};
 constexpr size_t kMagicSize = 4;
+constexpr size_t kFirstArchiveCapacity = 64u << 10;
 
 bool PrefixOf(const uint8_t* bytes, size_t n, const uint8_t* of) { return std::memcmp(bytes, of, n) == 0; }
 
@@ -67,10 +68,21 @@ int FrameReader::StartFrame() {
   if (status != YURN_OK) return FailAt(status, problem, true);
   if (frame_.archiveLength > SIZE_MAX) return FailAt(YURN_OUT_OF_MEMORY, "AllocMem failed!", true);
   check_.Add(small_, kFrameHeaderSize);
-  archive_ = OwnedBytes_Make(static_cast<size_t>(frame_.archiveLength));
+  // The header's length is not yet backed by input: the archive's room grows as its bytes come.
+  archive_ = OwnedBytes_Make(std::min<size_t>(static_cast<size_t>(frame_.archiveLength), kFirstArchiveCapacity));
   held_->Add(archive_.size);
   archiveFilled_ = 0;
   return YURN_OK;
+}
+
+// Doubles the archive's room, up to its length in the frame header, keeping what it holds.
+void FrameReader::GrowArchive() {
+  const size_t length = static_cast<size_t>(frame_.archiveLength);
+  OwnedBytes grown = OwnedBytes_Make(std::min(length, 2 * archive_.size));
+  std::memcpy(grown.data.get(), archive_.data.get(), archiveFilled_);
+  held_->Add(grown.size);
+  held_->Sub(archive_.size);
+  archive_ = std::move(grown);
 }
 
 int FrameReader::EndStream() {
@@ -117,7 +129,8 @@ int FrameReader::TakeInput(yurn_in_buffer* in, bool* blocked) {
         }
         break;
       case Phase::kStreamHeader:
-        if (!Gather(in, kStreamHeaderSize)) break;
+        // Another version is refused from its version byte, before the rest of its header.
+        if (!Gather(in, kStreamHeaderSize) && (smallSize_ <= kMagicSize || small_[kMagicSize] == kFramesVersion)) break;
         if (const int status = StartStream()) return status;
         phase_ = Phase::kRecord;
         smallSize_ = 0;
@@ -137,12 +150,13 @@ int FrameReader::TakeInput(yurn_in_buffer* in, bool* blocked) {
         phase_ = Phase::kArchive;
         break;
       case Phase::kArchive: {
+        if (archiveFilled_ == archive_.size) GrowArchive();
         const size_t n = std::min(archive_.size - archiveFilled_, in->size - in->pos);
         std::memcpy(archive_.data.get() + archiveFilled_, src + in->pos, n);
         archiveFilled_ += n;
         in->pos += n;
         consumed_ += n;
-        if (archiveFilled_ < archive_.size) break;
+        if (archiveFilled_ < frame_.archiveLength) break;
         pool_->Submit(std::make_unique<RestoreJob>(options_, frame_, frames_, elementOffset_, std::move(archive_),
                                                    nullptr, nullptr, held_.get()));
         archive_ = {};

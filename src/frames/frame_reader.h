@@ -41,6 +41,7 @@ class FrameReader {
   int TakeInput(yurn_in_buffer* in, bool* blocked);
   int StartStream();
   int StartFrame();
+  void GrowArchive();
   int EndStream();
   int RestoreSingle();
   int Collect();

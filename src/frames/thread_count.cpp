@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -35,7 +36,13 @@ uint64_t ModelBytes(uint64_t n, double novelty, uint64_t modelBudget) {
 // 0 for data that repeats its contexts, 1 for data whose contexts are as new as chance allows.
 double ContextNovelty(const uint8_t* block, size_t n) {
   if (n < 3) return 1;
-  std::vector<uint64_t> seen(static_cast<size_t>(kContextCount) / 64, 0);
+  // Asked on a worker, where nothing may be thrown: without its table, the block counts as new.
+  std::vector<uint64_t> seen;
+  try {
+    seen.assign(static_cast<size_t>(kContextCount) / 64, 0);
+  } catch (const std::bad_alloc&) {
+    return 1;
+  }
   uint64_t distinct = 0, sampled = 0;
   for (size_t p = 0; p + 3 <= n; p += kContextStride) {
     const uint32_t context = static_cast<uint32_t>(block[p]) << 16 | block[p + 1] << 8 | block[p + 2];
