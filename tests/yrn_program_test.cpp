@@ -107,6 +107,19 @@ TEST_F(YrnProgram, PipesAndStandardStreams) {
   EXPECT_EQ(test.out, "");
 }
 
+// Standard output appended to the input itself (`yrn -c f >> f`) would be read back without end:
+// refused, the file as it was.
+TEST_F(YrnProgram, StandardOutputThatIsTheInputIsRefused) {
+  const std::string text = SampleText(30000, 8);
+  Make("f", text);
+  YurnOptions options = Here();
+  options.program = "/bin/sh";
+  const YurnRun run = RunYurn({"-c", BuiltProgram("yrn") + " -c f >> f"}, options);
+  ExpectExit(run, 1);
+  EXPECT_TRUE(Contains(run.err, "yrn: f: is standard output itself")) << run.err;
+  EXPECT_TRUE(ReadBytes(Path("f")) == text);
+}
+
 TEST_F(YrnProgram, TarUsesItAsItsCompressor) {
   if (!fs::exists("/usr/bin/tar") && !fs::exists("/bin/tar")) GTEST_SKIP() << "no tar";
   const std::string tar = fs::exists("/usr/bin/tar") ? "/usr/bin/tar" : "/bin/tar";

@@ -114,6 +114,11 @@ void RunFileJob(const JobContext& context, const std::string& name) {
       return;
     }
   }
+  // `yrn -c f >> f` would read its own output back without end.
+  if (outputName && IsStandardStream(outputName->c_str()) && StandardOutputIs(input.Status())) {
+    context.report.Error(input.ShownName(), "is standard output itself; not read");
+    return;
+  }
   if (outputName) {
     if (const int error = output.Open(outputName->c_str())) {
       context.report.Error(output.ShownName(), std::strerror(error));

@@ -6,6 +6,12 @@ bool SameFile(const struct stat& first, const struct stat& second) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool StandardOutputIs(const struct stat& input) {
+  struct stat status;
+  return fstat(STDOUT_FILENO, &status) == 0 && S_ISREG(status.st_mode) && S_ISREG(input.st_mode) &&
+         SameFile(status, input);
+}
+
 bool IsTerminal(int descriptor) { return isatty(descriptor) == 1; }
 
 std::string RefusedOutput(const std::string& output, const struct stat& input, const struct stat* precondition,

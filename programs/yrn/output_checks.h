@@ -13,4 +13,6 @@ std::string RefusedOutput(const std::string& output, const struct stat& input, c
                           bool force);
 
 bool SameFile(const struct stat& first, const struct stat& second);
+// Whether standard output is a regular file and the same file as input.
+bool StandardOutputIs(const struct stat& input);
 bool IsTerminal(int descriptor);
