@@ -47,6 +47,11 @@ void CheckHeaderOrExit(int status, const yurn_archive_info& info, const Settings
   CleanupExit(message.c_str());
 }
 
+// A single archive of stored data is restored without a model: no budget to work out.
+bool NeedsModel(const yurn_archive_info& info) {
+  return info.kind != YURN_KIND_SINGLE || info.coder != YURN_CODER_STORED;
+}
+
 }  // namespace
 
 void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archive) {
@@ -89,7 +94,7 @@ void DecompressFile(const Settings& settings, const std::vector<uint8_t>& archiv
     CleanupExit("AllocMem failed!");
   }
   const yurn_options options =
-      RunOptions(settings, archive.capacity() + capacity + RestoreWorkBytes(info.literal_count));
+      RunOptions(settings, archive.capacity() + capacity + RestoreWorkBytes(info.literal_count), NeedsModel(info));
   const yurn_trial_hooks hooks = RunHooks(settings);
   size_t restoredSize = 0;
   const uint32_t start = yurn_trial_ticks();

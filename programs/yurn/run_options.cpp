@@ -19,7 +19,7 @@ uint64_t CompressionWorkBytes(uint64_t n) { return n + kWorkBufferSpare + n / 4 
 
 uint64_t RestoreWorkBytes(uint64_t literalCount) { return literalCount + kWorkBufferSpare; }
 
-yurn_options RunOptions(const Settings& settings, uint64_t bufferBytes) {
+yurn_options RunOptions(const Settings& settings, uint64_t bufferBytes, bool needsModel) {
   yurn_options options = ConsoleOptions();
   options.coder = settings.coderNumber;
   options.best_coder = settings.bestCoder ? 1 : 0;
@@ -32,7 +32,9 @@ yurn_options RunOptions(const Settings& settings, uint64_t bufferBytes) {
     options.precondition = gRun.precondition.empty() ? &kNothing : gRun.precondition.data();
     options.precondition_size = gRun.precondition.size();
   }
-  const uint64_t budget = DefaultMemoryBudget(bufferBytes + gRun.precondition.size());
+  // Reading the process's limits costs a run a fraction of a millisecond; with no model to bound
+  // (stored data) there is nothing to read them for.
+  const uint64_t budget = needsModel ? DefaultMemoryBudget(bufferBytes + gRun.precondition.size()) : 0;
   options.memory_budget = budget;
   options.threads = UsableProcessors();
   options.model_memory_budget = settings.modelBudgetGiven ? settings.modelBudgetMiB << 20 : budget;

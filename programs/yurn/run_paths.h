@@ -22,8 +22,9 @@ constexpr size_t kResultLineSize = 4200;
 // The library's options for this run: the console callbacks, the settings that shape coding,
 // the precondition data and the memory budgets; and the program's hooks: the console's, the
 // input's name and the budget lines' hint. bufferBytes: what the run holds beside the model
-// apart from the precondition data (see the two functions below).
-yurn_options RunOptions(const Settings& settings, uint64_t bufferBytes);
+// apart from the precondition data (see the two functions below); needsModel false (stored data)
+// leaves the budgets unset, as nothing is modelled.
+yurn_options RunOptions(const Settings& settings, uint64_t bufferBytes, bool needsModel = true);
 yurn_trial_hooks RunHooks(const Settings& settings);
 // The bytes that the library's working copies take beside the model while it compresses or
 // restores n bytes: the data with its history pad, and when compressing the coded area, a
