@@ -5,9 +5,9 @@
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 namespace yurn {
-#endif
 
 namespace {
 
